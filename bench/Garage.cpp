@@ -1,7 +1,9 @@
 // The garage's two lists over a 370-car stable: re-filtering the cars and
 // blueprints screen (goal at most 1.5 times the data layer's stock list of
 // that stable) and one step of the car lot to the next car, without the car
-// load (goal at most 1.5 times the data-layer commands it runs for that car).
+// load (goal at most 1.5 times the data-layer commands it runs for that car;
+// those commands with the car's tier, which the step works out too, are its
+// floor).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,7 +16,10 @@
 #include "Frontend/MenuScreens/Customize/FECarLot.hpp"
 #include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "Support/DALSupport.hpp"
 
 namespace {
@@ -111,6 +116,31 @@ void BM_CarLotCommandsForOneCar(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_CarLotCommandsForOneCar);
+
+// The same commands and the car's tier, which the step also works out for
+// each car it shows: the least the step can cost.
+void BM_CarLotCommandsAndTierForOneCar(benchmark::State &state) {
+    Get();
+    DALVehicleCommands::GetStockCars stock;
+    gTheDALManager.HandleCommand(&stock, -1);
+    size_t i = 0;
+    for (auto _ : state) {
+        const uint32_t handle = stock.mVector[i++ % stock.mVector.size()].handle;
+        FECarRecord *record = DALVehicleCommands::GetCarStable()->GetCarRecordByHandle(handle);
+        benchmark::DoNotOptimize(record->IsUnlocked());
+        DALVehicleCommands::GetPVehicleKey key(handle);
+        gTheDALManager.HandleCommand(&key, -1);
+        const Attrib::Gen::pvehicle vehicle(key.pvehicleKey);
+        benchmark::DoNotOptimize(Physics::Info::GetTier(
+            vehicle, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(BLUEPRINT_GRIP), BLUEPRINT_GRIP));
+        DALVehicleCommands::GetCarStats stats(handle);
+        gTheDALManager.HandleCommand(&stats, -1);
+        int cash = 0;
+        gTheDALManager.GetInt(DAL_CAREER_CASH, cash);
+        benchmark::DoNotOptimize(stats.topSpeedMPH + static_cast<float>(cash));
+    }
+}
+BENCHMARK(BM_CarLotCommandsAndTierForOneCar);
 
 void BM_CarLotStepToTheNextCar(benchmark::State &state) {
     Get();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace Physics;
@@ -79,6 +80,7 @@ std::string Cars() {
     s += TestCar("oddhigh", "CASTER 0.8\nMeasuredPerformance 99 3 1 4 4294967295 2\n");
     s += Ride("odd", "c0.5", "oddstock", "oddhigh");
     s += Ride("nophysics", "missing", "stock", "high");
+    s += Ride("nowhere", "missing", "missing", "missing");
     return s;
 }
 
@@ -267,6 +269,47 @@ TEST_F(CorrectedPerformanceTest, BlendingToMatchATarget) {
         EXPECT_NEAR(GetPerformanceBlendingToMatch(Car(c.car), m, BLUEPRINT_GRIP), c.blend, 1e-5f)
             << c.car << " " << c.type << " " << c.value;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The reference records' levels, open to the test.
+class OpenPerformance : public CorrectedPerformance {
+public:
+    using CorrectedPerformance::CorrectedPerformance;
+    using CorrectedPerformance::highendFastPerformance;
+    using CorrectedPerformance::stockFastPerformance;
+};
+
+// Computed again for a car with neither reference cars nor physics, a record
+// keeps its reference figures and rates them for the new blueprint type, as
+// setting the type does.
+TEST_F(CorrectedPerformanceTest, AReferenceCarNotFoundLeavesItsFiguresRatedForTheNewType) {
+    OpenPerformance p(Car("p0.5"), BLUEPRINT_GRIP);
+    const Performance stock = p.stockFastPerformance, high = p.highendFastPerformance;
+    ASSERT_NE(stock.absolutePerformanceStats.performanceTypeMap[PERFORMANCE_SIMPLE_CASTER],
+              high.absolutePerformanceStats.performanceTypeMap[PERFORMANCE_SIMPLE_CASTER]);
+    p.Compute(Car("nowhere"), BLUEPRINT_DRIFT);
+    for (const auto &[got, before] : {std::pair{&p.stockFastPerformance, &stock},
+                                      std::pair{&p.highendFastPerformance, &high}}) {
+        Performance want = *before;
+        want.SetBluePrintType(BLUEPRINT_DRIFT);
+        for (int t = PERFORMANCE_START; t <= PERFORMANCE_LAST; ++t) {
+            EXPECT_EQ(got->absolutePerformanceStats.performanceTypeMap[t],
+                      before->absolutePerformanceStats.performanceTypeMap[t])
+                << t;
+            EXPECT_EQ(got->performanceLevels.performanceTypeMap[t], want.performanceLevels.performanceTypeMap[t])
+                << t;
+        }
+    }
+    // The drift ranges rate some figures otherwise: the levels did change.
+    int changed = 0;
+    for (int t = PERFORMANCE_START; t <= PERFORMANCE_LAST; ++t)
+        changed += p.stockFastPerformance.performanceLevels.performanceTypeMap[t] !=
+                   stock.performanceLevels.performanceTypeMap[t];
+    EXPECT_GT(changed, 0);
 }
 
 } // namespace

@@ -152,23 +152,30 @@ void CorrectedPerformance::Compute(pvehicle car, BluePrintType type) {
 
 void CorrectedPerformance::Prepare(pvehicle car, BluePrintType type) {
     bluePrintType = type;
-    stockFastPerformance.SetBluePrintType(type);
-    highendFastPerformance.SetBluePrintType(type);
-    stockMeasuredPerformance.SetBluePrintType(type);
-    highendMeasuredPerformance.SetBluePrintType(type);
+    // Each record's levels for the new type are worked out once, from the
+    // figures it ends with: a fetch and the measured records' last step do
+    // it, and a fetch that finds no car leaves the old figures to rate.
+    stockFastPerformance.bluePrintType = type;
+    highendFastPerformance.bluePrintType = type;
+    stockMeasuredPerformance.bluePrintType = type;
+    highendMeasuredPerformance.bluePrintType = type;
+    const auto fetch = [](Performance &p, const vehicle &v) {
+        if (!p.Fetch(v))
+            p.RemapAndComputeComplex();
+    };
 
     CarBlendingExtremum s, h;
     Extrema(type, s, h);
     const vehicle stock = Reference(car, s);
     const vehicle highend = Reference(car, h);
     if (stock.GetConstCollection() && highend.GetConstCollection()) {
-        stockFastPerformance.Fetch(stock);
-        highendFastPerformance.Fetch(highend);
+        fetch(stockFastPerformance, stock);
+        fetch(highendFastPerformance, highend);
     } else {
         // Without both reference cars the car is measured against itself.
         const vehicle active = Reference(car, ACTIVE);
-        stockFastPerformance.Fetch(active);
-        highendFastPerformance.Fetch(active);
+        fetch(stockFastPerformance, active);
+        fetch(highendFastPerformance, active);
     }
     CopyFigures(stockFastPerformance.absolutePerformanceStats,
                 stockMeasuredPerformance.absolutePerformanceStats);

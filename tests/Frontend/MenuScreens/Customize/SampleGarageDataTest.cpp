@@ -27,6 +27,16 @@
 #include "Nokra/bPrintf.hpp"
 #include "FEng/FEPackage.hpp"
 #include "tools/lib/CarGen.hpp"
+#include "tools/lib/StreamingPackWriter.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Support/SystemTestSupport.hpp"
+#include "ovurcore/filesys/filesys.hpp"
 
 #include <cstring>
 #include "Support/CarInfoSupport.hpp"
@@ -35,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -212,6 +223,81 @@ TEST_F(SampleGarageData, TheHatchsEngineListHoldsItsPackageWithItsModelInTheCars
     for (int level = 0; level < CarGen::kNumLevels; ++level)
         EXPECT_TRUE(solids.count(part->GetModelNameHash(0, level, 0))) << "level " << level;
     list.DeleteAllElements();
+    gCarCustomizeManager.DeActivate();
+}
+
+// With a car's geometry pack loaded a part naming streamed art is listed
+// only when its model is in a loaded pack: the hatch's engine package is
+// offered with the hatch's pack in, and not with only the other car's.
+TEST_F(SampleGarageData, TheEngineListWithAPackLoadedOffersThePackageOnlyWhenItsModelIsInIt) {
+    TestSupport::StartSystem();
+    // The file and pack names are shared strings.
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(40960);
+    if (!eStreamingPackSlotPool)
+        eInitSolids();
+    TestSupport::TempDir dir("tw_engine_list");
+    Host::HostFiles::SetRoot(dir.path.c_str());
+    FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
+    o.DiscType = 0;
+    o.MaxOpenFiles = 32;
+    FILE_setopts(&o);
+    ASSERT_EQ(FILE_init(nullptr, 0), 1);
+    InitQueuedFiles();
+    InitResourceLoader();
+    QueuedFileMinPriority = 0;
+    struct Restore {
+        ~Restore() {
+            for (const char *file : {"KESTREL.BIN", "VANTOR.BIN"})
+                while (StreamingSolidPackLoader.GetLoadedStreamingPack(file))
+                    eUnloadStreamingSolidPack(file);
+            bServiceFileSystem();
+            bFileFlushCachedFiles();
+            FILE_restore();
+            FILESYSOPTS d = TestSupport::DefaultFileSysOptions();
+            FILE_setopts(&d);
+        }
+    } restore;
+    auto pack = [&](const char *name, const char *file) {
+        const auto car = std::find_if(mCars.begin(), mCars.end(),
+                                      [&](const CarInfoWriter::CarDescription &c) { return c.Name == name; });
+        EXPECT_NE(car, mCars.end()) << name;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(WriteStreamingSolidPack(CarGen::BuildCarGeometry(*car), {}, bytes, nullptr, &error)) << error;
+        std::ofstream(dir.path + "/" + file, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    FECarRecord *car = Buy("kestrel");
+    ASSERT_NE(car, nullptr);
+    gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+    auto listed = [] {
+        bTList<ISelectablePart> list;
+        StandardSelectablePart::GetPartsList(CARSLOTID_ENGINE_PACKAGE, list, 0, 0);
+        std::vector<uint32_t> names;
+        for (ISelectablePart *p : list)
+            names.push_back(p->GetPart()->GetPartNameHash());
+        list.DeleteAllElements();
+        return names;
+    };
+    const int before = StreamingSolidPackLoader.NumLoadedStreamingPacks;
+    const struct {
+        const char *car, *file;
+        std::vector<uint32_t> names;
+    } cases[] = {
+        {"kestrel", "KESTREL.BIN", {bStringHash("kestrel_KIT00_STAGE1")}},
+        {"vantor", "VANTOR.BIN", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.car);
+        pack(c.car, c.file);
+        ASSERT_TRUE(eLoadStreamingSolidPack(c.file, nullptr, nullptr, 0));
+        eWaitForStreamingSolidPackLoading(c.file);
+        ASSERT_EQ(StreamingSolidPackLoader.NumLoadedStreamingPacks, before + 1);
+        EXPECT_EQ(listed(), c.names);
+        eUnloadStreamingSolidPack(c.file);
+        ASSERT_EQ(StreamingSolidPackLoader.NumLoadedStreamingPacks, before);
+    }
     gCarCustomizeManager.DeActivate();
 }
 

@@ -1,8 +1,9 @@
 // Vinyl and decal layer choices and the pending layer commands, on a
 // customised coupe whose part pack holds vinyls of several groups, makers
-// and cars, a decal and an easter egg's vinyl: growing the layer list,
-// refused layers and blueprints, decal colours, rigid vinyls, colour areas,
-// what is listed, and the commands' replay, record writes and price.
+// and cars, a decal with colours and one without, and an easter egg's vinyl:
+// growing the layer list, refused layers and blueprints, decal colours, the
+// black or white decal, rigid vinyls, colour areas, what is listed, and the
+// commands' replay, record writes and price.
 
 #include "tests/Frontend/MenuScreens/Customize/CustomizedCar.hpp"
 
@@ -53,6 +54,7 @@ const VinylRow kVinyls[] = {
     {"OTHERCAR", 1, false, 0x1111, 0, 0x999, 0xF7, 1},
     {"EGG", 1, false, 0x1111, 0, 0, kEggVinyl, 1},
     {"STAR", 3, true, 0x2222, 0, 0, 0xF8, 4},
+    {"PLATE", 3, true, kRigidGroup, 0, 0, 0xF9, 1}, // a decal that takes no colours
 };
 
 std::vector<uint8_t> VinylCarInfo() {
@@ -80,9 +82,11 @@ std::vector<uint8_t> VinylCarInfo() {
 // The coupe's vinyl list (one reference for the slot), the layer price.
 std::string VinylDatabase() {
     return "type CCarSlotEntry 12 refs text\nclass car_part\nfield name char*\nfield part_type int\n"
-           "class car_parts\nfield VECTORVINYL CCarSlotEntry\n"
+           "class car_parts\nfield VECTORVINYL CCarSlotEntry\nfield VINYL_PAINT CCarSlotEntry\n"
            "collection car_part coupe_vinyls\nname VECTORVINYL\npart_type 2\n"
+           "collection car_part vinyl_hue\nname VINYL_HUE\n"
            "collection car_parts coupe\nVECTORVINYL 1 car_part coupe_vinyls VECTORVINYL\n"
+           "VINYL_PAINT 1 car_part vinyl_hue VINYL_PAINT\n"
            "collection frontend customization\n0xA01FD81A 150\nvinylFullBodyCamera fecameras full_body\n";
 }
 
@@ -160,7 +164,7 @@ TEST_F(Vinyls, AreListedByGroupMakerCarAndKindNeverFromGroups19And20) {
         {false, 2, kMaker, 0, {0xF2, 0xF3}},
         {false, 19, 0, 0, {}},
         {false, 20, 0, 0, {}},
-        {true, -1, 0, 0, {0xF8}},
+        {true, -1, 0, 0, {0xF8, 0xF9}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Listed(c.decals, c.group, c.maker, c.car), c.labels)
@@ -619,6 +623,88 @@ TEST_F(Vinyls, TheVinylScreensFindEveryObjectTheyBindInTheirSamplePackages) {
     FeVinylTransform::sInstance->SetupForLayer(part.get(), false);
     EXPECT_EQ(missed.TakeBesidesTheOptionalOnes(), std::set<std::string>{});
     FeVinylTransform::sInstance->mVinylPart = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A decal that takes no colours is shown all black or all white in the
+// vinyl hue (all four areas at the palest step, darkest or brightest), the
+// prompt naming the one shown; button 5 turns it over, and does nothing on
+// a decal with colours. Opening on such a decal already white keeps it white.
+TEST_F(Vinyls, ADecalWithoutColoursShowsBlackOrWhiteAndButtonFiveTurnsIt) {
+    Controls::Rig rig;
+    ASSERT_TRUE(rig.AddSample("FeVinylSelect.fng"));
+    ASSERT_NE(rig.Push("FeVinylSelect.fng"), nullptr);
+    FeVinylSelection *screen = FeVinylSelection::sInstance;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->GetColourPart().isValid) << "the vinyl hue of the car";
+    auto prompt = [] {
+        FEObject *obj = FE::Object::FindObject("FeVinylSelect.fng", 0x25E4706Bu);
+        return obj && obj->Type == FE_String ? static_cast<FEString *>(obj)->LabelHash : 0u;
+    };
+    // Every area of the decal under the cursor at one brightness step.
+    auto shown = [&]() -> int {
+        VinylSelectablePart *decal = screen->GetCurrentVinyl();
+        if (!decal)
+            return -1;
+        FeCust::ColourPartData first{};
+        decal->GetColorData(0, first);
+        for (int a = 0; a < VinylSelectablePart::MaxNumberOfVinylColourAreas; ++a) {
+            FeCust::ColourPartData c{};
+            decal->GetColorData(a, c);
+            if (c.s != 13 || c.b != first.b || !(c.hue == screen->GetColourPart()) || c.group.isValid)
+                return -2;
+        }
+        return first.b;
+    };
+    screen->Setup(0, true);
+    ASSERT_EQ(screen->GetGroupSize(), 2);
+    ASSERT_EQ(screen->GetCurrentVinyl()->GetLabelNameHash(), 0xF8u);
+    rig.TakePackageMessages();
+    screen->NotificationMessage(PAD_RIGHT, nullptr, 0, 0);
+    ASSERT_EQ(screen->GetCurrentVinyl()->GetLabelNameHash(), 0xF9u);
+    EXPECT_TRUE(Controls::Has(rig.TakePackageMessages(), FEHash("DECAL_HELP")));
+    EXPECT_EQ(shown(), 8) << "black";
+    EXPECT_EQ(prompt(), FEHash("COMMON_BLACK"));
+    const struct {
+        int b;
+        const char *prompt;
+    } presses[] = {{0, "COMMON_WHITE"}, {8, "COMMON_BLACK"}, {0, "COMMON_WHITE"}};
+    for (const auto &p : presses) {
+        screen->NotificationMessage(PAD_BUTTON5, nullptr, 0, 0);
+        EXPECT_EQ(shown(), p.b) << p.prompt;
+        EXPECT_EQ(prompt(), FEHash(p.prompt));
+        EXPECT_EQ(screen->mDisplayBlackPrompt, p.b == 8);
+    }
+    // On the decal with colours the press changes nothing and the help is
+    // the usual one.
+    screen->NotificationMessage(PAD_LEFT, nullptr, 0, 0);
+    ASSERT_EQ(screen->GetCurrentVinyl()->GetLabelNameHash(), 0xF8u);
+    rig.TakePackageMessages();
+    screen->NotificationMessage(PAD_BUTTON5, nullptr, 0, 0);
+    EXPECT_FALSE(screen->mDisplayBlackPrompt) << "still white";
+    EXPECT_TRUE(Controls::Has(rig.TakePackageMessages(), FEHash("NORMAL_HELP")));
+    EXPECT_EQ(shown(), -2) << "its own colours are left";
+    gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+
+    // The layer being edited is that decal in white: the choice opens on
+    // it, white.
+    std::unique_ptr<VinylSelectablePart> edited = Choice("PLATE", 0);
+    FeCust::ColourPartData white{};
+    white.s = 13;
+    white.b = 0;
+    white.hue = screen->GetColourPart();
+    edited->SetColorData(0, white);
+    ASSERT_TRUE(gCarCustomizeManager.PushPart(edited.release(), PLAYER_1));
+    screen->mDisplayBlackPrompt = true;
+    screen->Setup(0, true);
+    ASSERT_EQ(screen->GetCurrentVinyl()->GetLabelNameHash(), 0xF9u);
+    EXPECT_FALSE(screen->mDisplayBlackPrompt);
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(prompt(), FEHash("COMMON_WHITE"));
+    gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // sample "FECarsBlueprints.fng" with cars bought into a test stable: the
 // empty filter, the arrows, the option menu of one used blueprint and of a
 // damaged car, re-filtering on a car, the refusals of a damaged car, the
-// sell refusals and a sale, a new blueprint discarded on leaving, and the
-// customisation manager let go when a filter lists no car.
+// sell refusals and a sale, a new blueprint discarded on leaving, the
+// customisation manager let go when a filter lists no car, and the menu
+// roots of the listed car names.
 
 #include "tests/Frontend/StateManagers/Customize/GarageFlowSupport.hpp"
 
@@ -461,6 +462,87 @@ TEST_F(Customize, TheShowcaseOpensOnTheCustomisedCarOnly) {
     EXPECT_NE(FEPhotoModeStateManager::sInstance, nullptr);
     // The rig never switches screens: the photo mode it would start goes here.
     delete FEPhotoModeStateManager::sInstance;
+}
+
+} // namespace
+
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
+
+#include <functional>
+#include <set>
+
+namespace {
+
+struct NamedRoot {
+    uint32_t carNameHash;
+    int root;
+};
+// The flow's own table of car names and their menu roots.
+const NamedRoot kNamedRoots[] = {
+#include "Frontend/StateManagers/Customize/FECustomizeMenuRoots.inc"
+};
+
+// The options under the menu's first level, at any depth.
+std::set<int> Reachable(FEAnimMenu *menu) {
+    std::set<int> seen;
+    std::function<void(int)> walk = [&](int id) {
+        if (!seen.insert(id).second)
+            return;
+        FETreeDataList children;
+        FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(id), &children);
+        for (FETreeDataNode *c : children)
+            walk(c->mId);
+        children.DeleteAllElements();
+    };
+    for (FETreeDataNode *n : menu->GetCurrentLevel()->GetNodes())
+        walk(n->mId);
+    return seen;
+}
+
+// The menu opened for a car of a listed name offers no visual, no exhaust
+// or no spoiler branch, as its row says (the tree's no-spoiler body has no
+// exhaust tips either); a car of another name (without roof scoops) has
+// all three.
+TEST_F(Customize, TheListedCarNamesMenusLoseTheirVisualExhaustOrSpoilerBranch) {
+    for (const char *p : {"FeSharedLib.fng", "FECustomizationMenu.fng"})
+        ASSERT_TRUE(mRig.AddSample(p)) << p;
+    const uint32_t car = Buy("front", MODE_GRIP);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    std::vector<NamedRoot> cases(std::begin(kNamedRoots), std::end(kNamedRoots));
+    ASSERT_EQ(cases.size(), 14u);
+    cases.push_back({Attrib::StringHash32("front"), FEOPTION_CUST_EXOTIC_ROOT});
+    int noVisual = 0, noExhaust = 0, noSpoiler = 0;
+    for (const NamedRoot &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.carNameHash);
+        Flow flow(&mRig.mRoot, 0, false, false);
+        flow.mCarInfo.carNameHash = c.carNameHash;
+        flow.Go(CUSTSTATE_MENU);
+        FEPackage *package = mRig.Push("FECustomizationMenu.fng");
+        ASSERT_NE(package, nullptr);
+        ASSERT_NE(FECustomizationMenu::mInstance, nullptr);
+        flow.HandleScreenConstructed();
+        ASSERT_NE(FECustomizationMenu::mInstance->GetCurrentLevel(), nullptr);
+        const std::set<int> options = Reachable(FECustomizationMenu::mInstance);
+        const bool visual = options.count(FEOPTION_CUST_VISUALS) > 0;
+        const bool exhaust = options.count(FEOPTION_CUST_EXHAUST_TIPS) > 0;
+        const bool spoiler = options.count(FEOPTION_CUST_SPOILER) > 0;
+        EXPECT_TRUE(options.count(FEOPTION_CUST_TUNE)) << "the rest of the menu stays";
+        EXPECT_TRUE(options.count(FEOPTION_CUST_ENGINE));
+        const bool full = c.root == FEOPTION_CUST_ROOT || c.root == FEOPTION_CUST_EXOTIC_ROOT;
+        EXPECT_EQ(visual, c.root != FEOPTION_CUST_NO_VISUAL_ROOT);
+        EXPECT_EQ(exhaust, full);
+        EXPECT_EQ(spoiler, c.root != FEOPTION_CUST_NO_VISUAL_ROOT && c.root != FEOPTION_CUST_NO_SPOILER_ROOT);
+        noVisual += !visual;
+        noExhaust += visual && !exhaust && spoiler;
+        noSpoiler += visual && !spoiler;
+        mRig.Pop(package);
+    }
+    EXPECT_EQ(noVisual, 2);
+    EXPECT_EQ(noExhaust, 6);
+    EXPECT_EQ(noSpoiler, 6);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
@@ -27,6 +29,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,7 +64,8 @@ std::string SwatchDatabase() {
                            "WINDOW_TINT_SWATCH"};
     for (const char *slot : slots)
         db += std::string("field ") + slot + " CCarSlotEntry\n";
-    db += "collection car_part red\nname RED\nkit_min 0\nkit_max 40\ncollection car_parts coupe\n";
+    db += "collection car_part red\nname RED\nkit_min 0\nkit_max 40\n"
+          "collection car_part panel\nname PANEL\ncollection car_parts coupe\n";
     for (const char *slot : slots)
         db += std::string(slot) + " 1 car_part red " + slot + "\n";
     return db;
@@ -155,6 +160,55 @@ TEST_F(PaintFlowTest, EachPaintStateAnswersItsModeAndBuildsItsScreen) {
     }
 }
 
+// The body screen's areas by the panels the player has made carbon (in the
+// cart, or previewed on top, which counts first); with no spoiler fitted
+// there is never a spoiler area.
+TEST_F(PaintFlowTest, CarbonPanelsAndNoSpoilerLeaveTheBodyAreasThatTakePaint) {
+    using P = std::pair<CAR_SLOT_ID, bool>;
+    const uint32_t *h = FECustomizePaint::kFilterHashes;
+    const uint32_t body = h[BODY_FILTER_BODY], hood = h[BODY_FILTER_HOOD], front = h[BODY_FILTER_FRONT_BUMPER],
+                   rear = h[BODY_FILTER_REAR_BUMPER], skirts = h[BODY_FILTER_SIDE_SKIRTS];
+    const struct {
+        std::vector<P> cart;       // slot, carbon
+        std::vector<P> previewed;  // pushed in this order
+        std::vector<uint32_t> areas;
+    } cases[] = {
+        {{}, {}, {body, hood, front, rear, skirts}},
+        {{{CARSLOTID_HOOD, true}}, {}, {body, front, rear, skirts}},
+        {{{CARSLOTID_HOOD, false}}, {}, {body, hood, front, rear, skirts}},
+        {{{CARSLOTID_HOOD, true}, {CARSLOTID_BUMPER_FRONT, true}, {CARSLOTID_SKIRT_LEFT, true}}, {}, {body, rear}},
+        {{{CARSLOTID_HOOD, true}, {CARSLOTID_BUMPER_REAR, true}}, {}, {body, front, skirts}},
+        // A painted hood previewed over a carbon one in the cart takes paint.
+        {{{CARSLOTID_HOOD, true}}, {{CARSLOTID_HOOD, false}}, {body, hood, front, rear, skirts}},
+        {{}, {{CARSLOTID_HOOD, true}}, {body, front, rear, skirts}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cart.size() << " in the cart, " << c.previewed.size() << " previewed");
+        for (const P &p : c.cart) {
+            auto *part = new StandardSelectablePart(CustomizedCar::Handle("panel"), p.first);
+            ASSERT_TRUE(part->SetCarbon(p.second));
+            ShoppingCart::sCarts[PLAYER_1].AddPartToCart(part, true);
+        }
+        for (const P &p : c.previewed) {
+            auto *part = new StandardSelectablePart(CustomizedCar::Handle("panel"), p.first);
+            ASSERT_TRUE(part->SetCarbon(p.second));
+            ASSERT_TRUE(gCarCustomizeManager.PushPart(part, PLAYER_1));
+        }
+        FECustomizePaint *screen = Begin(PAINT_BODY);
+        ASSERT_NE(screen, nullptr);
+        std::vector<uint32_t> areas;
+        for (int i = 0; i < screen->mFilter.GetNumOptions(); ++i)
+            areas.push_back(screen->mFilter.mHashArray[i]);
+        EXPECT_EQ(areas, c.areas);
+        // The areas step in that order and wrap.
+        for (size_t i = 1; i <= c.areas.size(); ++i) {
+            screen->NotificationMessage(PAD_BUTTON1, nullptr, 0, 0);
+            EXPECT_EQ(screen->GetFilterHash(), c.areas[i % c.areas.size()]) << i;
+        }
+        End();
+    }
+}
+
 TEST_F(PaintFlowTest, TheRimAreasAreFrontRearAndAllAndTheKindsMetallicChromeMatte) {
     FECustomizePaint *screen = Begin(PAINT_WHEELS);
     ASSERT_NE(screen, nullptr);
@@ -177,6 +231,14 @@ TEST_F(PaintFlowTest, TheRimAreasAreFrontRearAndAllAndTheKindsMetallicChromeMatt
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->CartComparisonValue(), FECustomizePaint::kWheelPaintGroup);
     EXPECT_EQ(group->GetNumParts(), 2) << "the rear and the front rims, each once";
+    // Both axles carry the last pick.
+    const FeCust::ColourPartData picked = screen->GetSelectedColour();
+    for (CAR_SLOT_ID slot : {CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH, CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH}) {
+        auto *axle = dynamic_cast<PaintSelectablePart *>(group->GetPart(slot));
+        ASSERT_NE(axle, nullptr) << slot;
+        EXPECT_EQ(axle->GetSaturation(), picked.s) << slot;
+        EXPECT_EQ(axle->GetBrightness(), picked.b) << slot;
+    }
     // Below it only the front rims' group the screen started with.
     int rimGroups = 0;
     while (ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1)) {
