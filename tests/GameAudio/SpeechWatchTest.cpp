@@ -416,7 +416,8 @@ protected:
         Names out;
         for (const std::string &l : log)
             if (l.rfind("speech event ", 0) == 0 &&
-                l.find(" scheduled: " + std::to_string(Speech::eINVALID_SED_PARAM) + " ") != std::string::npos) {
+                l.find(" scheduled: " + std::to_string(Speech::eINVALID_SED_PARAM) + " ") !=
+                    std::string::npos) {
                 const size_t values = l.find(", values");
                 out.push_back(l.substr(13, l.find(' ', 13) - 13) +
                               (values == std::string::npos ? "" : l.substr(values + 8)));
@@ -425,7 +426,8 @@ protected:
     }
     // The lines asked for against the manager: those with no word of 0
     // wait in its requests in the order asked, the others were refused.
-    static void ExpectScheduled(const std::vector<std::string> &log, const Names &lines, const std::string &what) {
+    static void ExpectScheduled(const std::vector<std::string> &log, const Names &lines,
+                                const std::string &what) {
         Names held, zero;
         for (const std::string &l : lines)
             ((l + " ").find(" 0 ") == std::string::npos ? held : zero).push_back(l);
