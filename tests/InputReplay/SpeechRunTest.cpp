@@ -226,6 +226,32 @@ TEST(SpeechRun, AWonCareerRaceIsHeardFromItsIntroToTheHubsGreeting) {
     EXPECT_EQ(std::vector<std::string>(asked.end() - 3, asked.end()),
               (std::vector<std::string>{"Hub_Int_", "Hub_E_", "Hub_Exit_"}));
     EXPECT_EQ(heardInOrder, asked);
+
+    // The program replays the run from its log, capturing its own sound:
+    // the same lines start (the same cut among them), each heard there.
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay =
+        RunProgram(kReplayKill + BuildDir() +
+                   "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --log-sound --replay '" +
+                   capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" +
+                   disc + "' --capture-sound '" + wav + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    const std::vector<Played> again = PlayedLines(Lines(replay.Output, "Sound: "));
+    auto events = [](const std::vector<Played> &ps) {
+        std::vector<std::string> out;
+        for (const Played &p : ps)
+            out.push_back(p.Event + (p.Cut ? " cut" : ""));
+        return out;
+    };
+    EXPECT_EQ(events(again), events(played));
+    const SpeechHeard::Capture replayed = SpeechHeard::ReadCapture(wav);
+    SpeechRunHeard inReplay(replayed);
+    for (const Played &p : again) {
+        const SpeechHeard::Match m = inReplay.Heard(p);
+        EXPECT_GE(m.Correlation, 0.9) << p.Event << " at " << p.Start << " s in the replay";
+        EXPECT_LE(std::fabs(m.Offset), 0.1) << p.Event << " at " << p.Start << " s in the replay";
+        std::printf("heard in the replay: %s at %.3f s: %.3f\n", p.Event.c_str(), p.Start, m.Correlation);
+    }
 }
 
 } // namespace
