@@ -1,6 +1,8 @@
 // The race watched for speech: the sound-AI watcher, the speech observer and
 // the announcer's state and parameter values, in a race of cars made for the
-// test. What the announcer asks for is read from the sound log.
+// test. What the announcer asks for is read from the speech manager's queues
+// on a career race day (the lines it refuses, and those asked with speech
+// off, from the sound log).
 
 #include "AudioTestSupport.hpp"
 
@@ -379,6 +381,61 @@ protected:
     std::unique_ptr<GRaceStatus> mStatus;
     std::vector<std::unique_ptr<QivX_CarState>> mStates;
     SoundAI *mAI = nullptr;
+};
+
+// The speech manager's request queue as lines: each event's name and the
+// values after its speaker.
+Names QueuedRequests();
+
+// A race of a career race day (the hub and its event): what the announcer
+// asks for reaches the speech manager's queues.
+class RaceDay : public SpeechWatch {
+protected:
+    void SetUp() override {
+        SpeechWatch::SetUp();
+        mHub = std::make_unique<GHub>(Attrib::StringToKey("career_day"));
+        ASSERT_TRUE(mHub->IsCareerHub());
+        GTorquewayGame::mObj = &mGame;
+        mGame.SetCurrentHub(mHub.get());
+        GEvent::Init();
+    }
+    void TearDown() override {
+        GEvent::Shutdown();
+        mGame.SetCurrentHub(nullptr);
+        GTorquewayGame::mObj = nullptr;
+        SpeechWatch::TearDown();
+    }
+    // Speech on, the manager's queues empty.
+    static void SpeechOn() {
+        IsSpeechEnabled = 1;
+        Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+    }
+    // The lines the manager refused for a word of 0 ("Dg_OffLine 0"): the
+    // sound log's, as the manager keeps none of them.
+    static Names RefusedForZero(const std::vector<std::string> &log) {
+        Names out;
+        for (const std::string &l : log)
+            if (l.rfind("speech event ", 0) == 0 &&
+                l.find(" scheduled: " + std::to_string(Speech::eINVALID_SED_PARAM) + " ") !=
+                    std::string::npos) {
+                const size_t values = l.find(", values");
+                out.push_back(l.substr(13, l.find(' ', 13) - 13) +
+                              (values == std::string::npos ? "" : l.substr(values + 8)));
+            }
+        return out;
+    }
+    // The lines asked for against the manager: those with no word of 0
+    // wait in its requests in the order asked, the others were refused.
+    static void ExpectScheduled(const std::vector<std::string> &log, const Names &lines,
+                                const std::string &what) {
+        Names held, zero;
+        for (const std::string &l : lines)
+            ((l + " ").find(" 0 ") == std::string::npos ? held : zero).push_back(l);
+        EXPECT_EQ(QueuedRequests(), held) << what;
+        EXPECT_EQ(RefusedForZero(log), zero) << what;
+    }
+    GTorquewayGame mGame;
+    std::unique_ptr<GHub> mHub;
 };
 
 // --- The watcher -------------------------------------------------------------
@@ -793,8 +850,10 @@ TEST_F(SpeechWatch, ATurnAroundIsCalledOnlyWhenItHoldsNearWhereItBegan) {
 
 // --- Pre-race topics ------------------------------------------------------------
 
-TEST_F(SpeechWatch, PreRaceTopicsByRaceAndOpponents) {
+TEST_F(RaceDay, PreRaceTopicsByRaceAndOpponents) {
     PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    SpeechOn();
     auto &events = Data().preRaceEvents;
     using Events = std::vector<int>;
     auto topics = [&] { return Events(events.begin(), events.end()); };
@@ -823,9 +882,12 @@ TEST_F(SpeechWatch, PreRaceTopicsByRaceAndOpponents) {
     Data().preRaceEventsPlayed.push_back(kSPCH1_EventID_Pre_Ba);
     a.StorePreRaceEvents(true);
     EXPECT_TRUE(events.empty());
-    SoundLog log;
-    a.TriggerNISSpeech(0);
-    EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 1"})) << "the player named; a drag race";
+    Speech::Manager::ClearPlayback();
+    {
+        SoundLog log;
+        a.TriggerNISSpeech(0);
+        ExpectScheduled(log.End(), {"Pre_Ba 1048576", "Pre_Bb 1 1"}, "the player named; a drag race");
+    }
     EXPECT_EQ(Events(Data().preRaceEventsPlayed.begin(), Data().preRaceEventsPlayed.end()),
               Events{kSPCH1_EventID_Pre_Ba});
     // The used list holds ten topics, then starts again.
@@ -835,32 +897,43 @@ TEST_F(SpeechWatch, PreRaceTopicsByRaceAndOpponents) {
     // Leaving the event empties both lists.
     a.ExitEvent();
     EXPECT_TRUE(events.empty() && Data().preRaceEventsPlayed.empty());
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
 }
 
-TEST_F(SpeechWatch, ADriftRaceAfterItsFirstNamesThePlayerAndTheDragKingIsAWoman) {
+TEST_F(RaceDay, ADriftRaceAfterItsFirstNamesThePlayerAndTheDragKingIsAWoman) {
     PAAnnouncer &a = *mAI->mPAAnnouncer;
     a.SetSpeakerID(2);
+    SpeechOn();
     MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
     Data().allRaceOpponents.clear();
     Data().allRaceOpponents.push_back({0xC1u, Ruri::Type_Name_Drift_King, true, 0});
+    Speech::Manager::ClearPlayback();
     {
         SoundLog log;
         a.Play_PreBa_PreBb();
-        EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 2"}));
+        ExpectScheduled(log.End(), {"Pre_Ba 1048576", "Pre_Bb 1 2"}, "the drift king's pair");
     }
     // Other lines of a topic: the handicap and the event.
-    SoundLog log;
-    a.Play_PreHandiA();
-    a.Play_PreHa();
-    a.Play_PreDa();
-    EXPECT_EQ(log.Values(), (Names{"Pre_HandiA_ 2", "Pre_Ha 128", "Pre_Da 0"}))
-        << "no opponent to name: the player's team; no car out of its element";
+    Speech::Manager::ClearPlayback();
+    {
+        SoundLog log;
+        a.Play_PreHandiA();
+        a.Play_PreHa();
+        a.Play_PreDa();
+        ExpectScheduled(log.End(), {"Pre_HandiA_ 2", "Pre_Ha 128", "Pre_Da 0"},
+                        "no opponent to name: the player's team; no car out of its element");
+    }
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
 }
 
 // --- In-race lines -------------------------------------------------------------
 
-TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {
+TEST_F(RaceDay, InRaceLinesCarryTheirValues) {
     PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    SpeechOn();
     struct Case {
         const char *what;
         int type, racers;
@@ -893,7 +966,15 @@ TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {
         {"a slow launch", drag, 2, launch(0.0f, 5.0f), {"Dg_OffLine 1"}},
         {"a launch before the timer runs", drag, 2, launch(0.0f, 0.0f), {"Dg_OffLine 0"}},
         {"half a wheelie race alone", wheelie, 1, [&a] { a.DragRaceHalfComplete(); }, {"Dg_Wheelie 1"}},
-        {"half a drag race without an event", drag, 2, [&a] { a.DragRaceHalfComplete(); }, {}},
+        {"half a drag race without an event",
+         drag,
+         2,
+         [&a] {
+             GEvent::Shutdown();
+             a.DragRaceHalfComplete();
+             GEvent::Init();
+         },
+         {}},
         {"first lap, leading", circuit, 2, lap(0, 1), {"Gp_LpC 4 128 1"}},
         {"second lap behind", circuit, 2, lap(1, 2), {"Gp_LpC 1 128 2"}},
         {"last lap, leading", circuit, 2, lap(2, 1), {"Gp_LpC 8 128 1"}},
@@ -920,38 +1001,46 @@ TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {
     };
     for (const Case &c : cases) {
         MakeRace(c.type, c.racers);
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         c.act();
-        EXPECT_EQ(log.Values(), c.lines) << c.what;
+        ExpectScheduled(log.End(), c.lines, c.what);
     }
     EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_other_generic) << "the start resets it";
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
 }
 
-TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGripCorners) {
+TEST_F(RaceDay, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGripCorners) {
     PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    SpeechOn();
     const uint32_t first = Attrib::StringToKey("corner_first"), last = Attrib::StringToKey("corner_last");
     // A drift race: driven the wrong way, nothing is said, the corner is kept.
     MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
     mAI->mPlayerSpeed = 60.0f;
     CarOf(0).mHuman.mWrongWay = true;
     {
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.CornerTriggerEnter(CarOf(0).Handle(), first);
-        EXPECT_TRUE(log.Values().empty());
+        ExpectScheduled(log.End(), {}, "the wrong way");
     }
     EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_first);
     CarOf(0).mHuman.mWrongWay = false;
     {
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.CornerTriggerEnter(CarOf(0).Handle(), last);
-        EXPECT_EQ(log.Values(), (Names{"Df_Crnr 2 1 2"}));
+        ExpectScheduled(log.End(), {"Df_Crnr 2 1 2"}, "the right way");
     }
     EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_last);
     {
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.CornerTriggerEnter(CarOf(0).Handle(), Attrib::StringToKey("no_speech"));
         a.CornerTriggerEnter(CarOf(1).Handle(), first);
-        EXPECT_TRUE(log.Values().empty()) << "not a speech trigger; not the player";
+        ExpectScheduled(log.End(), {}, "not a speech trigger; not the player");
     }
     // A grip race: the leader's first bend on the first lap and last bend on
     // the last lap; the player behind says nothing there.
@@ -970,10 +1059,15 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
     };
     for (const Step &s : steps) {
         Racer(1).mStats.mArbitrated.mLapsCompleted = s.leaderLaps;
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.CornerTriggerEnter(CarOf(s.racer).Handle(), s.trigger);
-        EXPECT_EQ(log.Values(), s.lines) << s.racer << " " << s.trigger << " " << s.leaderLaps;
+        ExpectScheduled(log.End(), s.lines,
+                        std::to_string(s.racer) + " " + std::to_string(s.trigger) + " " +
+                            std::to_string(s.leaderLaps));
     }
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
 }
 
 // --- The announcer's state and parameters --------------------------------------
@@ -981,32 +1075,14 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
 // --- After the race --------------------------------------------------------------
 
 // A career race day with its event, for the post-race lines.
-Names QueuedRequests();
-
-class PostRace : public SpeechWatch {
+class PostRace : public RaceDay {
 protected:
-    void SetUp() override {
-        SpeechWatch::SetUp();
-        mHub = std::make_unique<GHub>(Attrib::StringToKey("career_day"));
-        ASSERT_TRUE(mHub->IsCareerHub());
-        GTorquewayGame::mObj = &mGame;
-        mGame.SetCurrentHub(mHub.get());
-        GEvent::Init();
-    }
-    void TearDown() override {
-        GEvent::Shutdown();
-        mGame.SetCurrentHub(nullptr);
-        GTorquewayGame::mObj = nullptr;
-        SpeechWatch::TearDown();
-    }
     // The event's heats, now in heat `current`.
     static void Heats(int heats, int current) {
         GEvent::Get()->SetHeats(heats, true);
         for (int i = 0; i <= current; ++i)
             GEvent::Get()->IsValidHeat();
     }
-    GTorquewayGame mGame;
-    std::unique_ptr<GHub> mHub;
 };
 
 TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {

@@ -133,8 +133,9 @@ unsigned long long CapturedFrames() {
     return static_cast<unsigned long long>(Host::Audio::CapturedFrames());
 }
 
-// Once racing, full throttle and full left lock until the announcer has
-// played its crash line (or a minute of racing went by); a moment into
+// Once the race clock runs, full throttle, and from some speed full left
+// lock until the announcer has played its crash line (or a minute of
+// racing went by); a moment into
 // the line the game is paused for a second and resumed, then the line's
 // time to play out.
 void CrashIntoTheSide(const PadRun::Pad &run) {
@@ -146,8 +147,19 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
         run.Passes(1);
     bPrintf("test: racing %s\n", TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING ? "yes" : "no");
+    // The intro scene and the countdown first: the player's race clock runs.
+    auto raceClock = [] {
+        if (GRaceStatus::Exists())
+            for (int r = 0; r < GRaceStatus::Get().GetNumRacers(); ++r)
+                if (const GRacerInfo *racer = GRaceStatus::Get().GetRacerInfo(r);
+                    racer && racer->GetIsHuman())
+                    return racer->GetRaceTime();
+        return 0.0f;
+    };
+    for (int i = 0; i < 60 * 30 && raceClock() <= 0.0f; ++i)
+        run.Passes(1);
     SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    run.Passes(60);
+    run.Passes(150);
     SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     int i = 0;
     for (; i < 60 * 60 && !crashLine(); ++i)
@@ -168,15 +180,17 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
 } // namespace
 
 [[noreturn]] void CaptureHubCircuitRun(const std::string &disc, const std::string &logs,
-                                       const std::string &out, bool crash) {
+                                       const std::string &out, CircuitRun kind) {
+    const bool crash = kind == CircuitRun::Crash;
+    const bool heard = kind != CircuitRun::Won;
     SDL_Joystick *pad = PadRun::Start(out);
-    if (crash)
+    if (heard)
         alarm(RunSupport::kCaptureAlarm);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
     char captureProblem[256];
-    if (crash &&
+    if (heard &&
         !Host::Audio::StartCapture((logs + "/speech.wav").c_str(), captureProblem, sizeof captureProblem))
         _exit(17);
     // Nobody sees the frames: as the program's headless run, no pixels.
@@ -197,7 +211,7 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     StartGame(1, args);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
-    if (crash)
+    if (heard)
         OnlySpeechHeard(run);
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
@@ -239,11 +253,20 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     }
     const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
     bool raced = false, drivesIt = false;
-    int raceCar = -2;
+    int raceCar = -2, racingPasses = 0;
     std::string playersRacer;
+    // The quicker steps wait for the announcer's start line (or ten seconds
+    // of racing): the intro scene, its pair and the countdown go at the
+    // sound's pace, as the lines' expiry times them.
+    auto startLine = [] {
+        auto *m =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        return m && m->m_currEvent && m->m_currEvent->ID == kSPCH1_EventID_In_Start;
+    };
     for (int i = 0; i < 15 * 60 * 10 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
         run.Passes(1);
-        if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING && !raced) {
+        if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING && !raced &&
+            (startLine() || ++racingPasses > 60 * 10)) {
             raced = true;
             SkipFEAutoRaceTest = 1;
         }
@@ -291,6 +314,10 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     };
     for (int i = 0; i < 60 * 10 && speaking(); ++i)
         run.Passes(1);
+    if (heard) {
+        run.Passes(30); // the last line's end in the capture
+        Host::Audio::StopCapture();
+    }
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);

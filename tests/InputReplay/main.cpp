@@ -47,7 +47,9 @@ int main(int argc, char **argv) {
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubCircuitRun) == 0)
         CaptureHubCircuitRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubCrashRun) == 0)
-        CaptureHubCircuitRun(argv[2], argv[3], argv[4], true);
+        CaptureHubCircuitRun(argv[2], argv[3], argv[4], CircuitRun::Crash);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubHeardRun) == 0)
+        CaptureHubCircuitRun(argv[2], argv[3], argv[4], CircuitRun::WonHeard);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubQuit) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4], true);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRepair) == 0)

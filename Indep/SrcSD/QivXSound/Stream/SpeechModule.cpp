@@ -445,6 +445,14 @@ void GameSpeech::CheckNextEvent() {
     if (!ev)
         return;
     if (ev->priority >= 101) {
+        // The line it cuts (or the dead air held after one) ends here.
+        if (m_currEvent) {
+            const SpeechEventRecord *r = Manager::FindEvent(m_currEvent->iid);
+            SndLogClocked("speech event %s %s after %u ms, frame %d%s%s%s", r ? r->name : "?",
+                          m_flags & kFlag_DeadAirHold ? "ended" : "cut", m_currEventTime, RealTimeFrames,
+                          mCurrLineText.empty() ? "" : ", said \"", mCurrLineText.c_str(),
+                          mCurrLineText.empty() ? "" : "\"");
+        }
         ReleaseResource();
         IssuePlayback(ev);
     } else if (!(m_flags & kFlag_StreamBusy))
