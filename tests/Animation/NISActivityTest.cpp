@@ -25,6 +25,7 @@
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Input/ActionID.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -40,7 +41,9 @@
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
+#include "generated/Events/ELoadingScreenOn.hpp"
 #include "generated/Events/ENISSoundEvent.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "tests/ICE/ICEFakes.hpp"
 #include "tests/ICE/ICESupport.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
@@ -533,6 +536,46 @@ TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
         EXPECT_EQ(rig.Controlling(), c.controlling);
         Collect();
         EXPECT_EQ(girl.mGot.size(), 1u) << "an intro's release starts the countdown once";
+        rig.Clear();
+    }
+}
+
+// A scene that puts up the loading screen first gives the interface one pass
+// (a push it had queued is on before the screen), and puts the screen up
+// only while the game is not paused; a camera-only scene does neither.
+TEST_F(Cinematic, ALoadingScreenSceneServicesTheInterfaceAndSparesAPausedGame) {
+    struct Case {
+        const char *what;
+        int type;
+        bool paused;
+        size_t screens;
+        bool serviced;
+    } const cases[] = {
+        {"an intro", NIS::Intro, false, 1, true},
+        {"an intro while paused", NIS::Intro, true, 0, true},
+        {"a hub scene", NIS::HUB, false, 1, true},
+        {"picture-in-picture", NIS::PIP, false, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FengRig::Bridge rig;
+        rig.Blank({"Waiting.fng"});
+        rig.mEng.QueuePackagePush("Waiting.fng", 0);
+        DALPauseStates::mPauseRequest = c.paused ? 1 : 0;
+        EventSys::Flush(0);
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(c.type, "IntroT", 0, true);
+        const std::vector<ELoadingScreenOn *> screens = Queued<ELoadingScreenOn>();
+        DALPauseStates::mPauseRequest = 0;
+        ASSERT_EQ(screens.size(), c.screens);
+        for (const ELoadingScreenOn *e : screens)
+            EXPECT_EQ(e->fLoadingState, LoadingMonitor::eLOADING_NIS);
+        EXPECT_EQ(rig.mEng.IsPackagePushed("Waiting.fng"), c.serviced);
+        nis->Release();
+        Collect();
+        TheAnimPlayer.ResetGlobalAnims();
+        ASSERT_EQ(INIS::mInstance, nullptr);
         rig.Clear();
     }
 }

@@ -26,6 +26,7 @@
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Database/FEOptions.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Input/ActionID.hpp"
 #include "Input/ActionQueue.hpp"
@@ -294,8 +295,14 @@ bool NISActivity::IsNonSkippableNIS(unsigned int, int type) const {
 void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAsSoonAsLoaded) {
     std::snprintf(mNISNAME, sizeof mNISNAME, "%s", scene ? scene : "");
     gPhysicsOverrideSetting = g_AttachmentEnableCarRender;
-    if (UsesLoadingScreen(type))
-        ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    if (UsesLoadingScreen(type)) {
+        // The interface gets one pass before the loading screen goes up, so
+        // what it has queued is shown first; a paused game keeps its screen.
+        if (cFEng::mInstance)
+            cFEng::mInstance->ServiceFengOnly();
+        if (!DALPauseStates::ShouldPause())
+            ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    }
     if (type == NIS::Intro || type == NIS::Arrest || type == NIS::Ending || type == NIS::Career)
         TheAnimCarReplay.StopPlayback();
     else if (type == NIS::FinishCam)
