@@ -27,6 +27,8 @@
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Input/ActionID.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Timer.hpp"
@@ -578,6 +580,47 @@ TEST_F(Cinematic, ALoadingScreenSceneServicesTheInterfaceAndSparesAPausedGame) {
         ASSERT_EQ(INIS::mInstance, nullptr);
         rig.Clear();
     }
+}
+
+// A skip lets the announcer's module go of what it was saying (its stream,
+// its samples, its event); a refused skip leaves it speaking, and a skip
+// without game speech still skips.
+TEST_F(Cinematic, ASkipReleasesTheAnnouncersLine) {
+    struct Case {
+        const char *what;
+        bool speech, skippable;
+        bool released;
+    } const cases[] = {
+        {"skipped", true, true, true},
+        {"not skippable", true, false, false},
+        {"no game speech", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Speech::Manager::Destroy();
+        if (c.speech)
+            Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+        auto *announcer =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        ASSERT_EQ(announcer != nullptr, c.speech);
+        if (announcer) {
+            announcer->m_flags |= Speech::GameSpeech::kFlag_StreamBusy;
+            announcer->mRequestTime = 1234;
+        }
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Career, "IntroT", 0, true);
+        nis->mNonSkipableNIS = !c.skippable;
+        EXPECT_EQ(nis->SkipOverNIS(), c.skippable);
+        if (announcer) {
+            EXPECT_EQ((announcer->m_flags & Speech::GameSpeech::kFlag_StreamBusy) == 0, c.released);
+            EXPECT_EQ(announcer->mRequestTime == 0, c.released);
+        }
+        nis->Release();
+        Collect();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+    }
+    Speech::Manager::Destroy();
 }
 
 } // namespace

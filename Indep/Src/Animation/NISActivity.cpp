@@ -60,6 +60,7 @@
 #include "QivXSound/SFX_Common.hpp"
 #include "Sim/common/Sim.hpp"
 #include "QivXSound/SndControlState.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "Speech/SoundAI.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CrowdManager.hpp"
@@ -940,6 +941,9 @@ bool NISActivity::SkipOverNIS() {
         if (g_pQivXSound)
             g_pQivXSound->QueueNISButtonThrough(mSceneKey, 0);
         Speech::Manager::ClearPlayback();
+        // The announcer's line of the skipped scene goes with it.
+        if (Speech::Module *announcer = Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE))
+            announcer->ReleaseResource();
     }
     CAnimScene *scene = GetAnimScene();
     if (!scene)
