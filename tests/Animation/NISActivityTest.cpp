@@ -22,6 +22,7 @@
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNISComplete.hpp"
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
@@ -44,6 +45,10 @@
 #include "Support/MessageCatch.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
+#include "generated/Events/ERefreshHud.hpp"
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
+#include "Misc/MainLoop.hpp"
 #include "generated/Events/ENISSoundEvent.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "tests/ICE/ICEFakes.hpp"
@@ -621,6 +626,52 @@ TEST_F(Cinematic, ASkipReleasesTheAnnouncersLine) {
         ASSERT_EQ(INIS::mInstance, nullptr);
     }
     Speech::Manager::Destroy();
+}
+
+// Leaving the matchup turns the first player's camera to black (the scene's
+// take fades it back), only while the matchup shows; without a camera
+// mover the exit goes on as before.
+TEST_F(Cinematic, TheMatchupGoesOutToBlack) {
+    for (const bool withMover : {true, false}) {
+        SCOPED_TRACE(withMover ? "a camera mover" : "no camera mover");
+        Camera camera;
+        camera.SetFadeColor(0.5f, 0.25f, 0.75f, 0.0f);
+        CameraMover mover(EVIEW_NONE, CM_NONE_TYPE);
+        mover.pCamera = &camera;
+        if (withMover) {
+            ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(&mover));
+        }
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Intro, "IntroT", 0, true);
+        LoadPast(nis, NISACTIVITY_STATE_PRELOADING);
+        LoadPast(nis, NISACTIVITY_STATE_LOADING);
+        ASSERT_EQ(nis->mState, NISACTIVITY_STATE_LOADED);
+        gFramesToSkip = 0;
+        MNotifyExitMatchup().Send(EventSys::Hash32("Gameplay"));
+        EXPECT_EQ(camera.GetFadeColor()->w, 0.0f) << "not in the matchup yet";
+        EXPECT_EQ(gFramesToSkip, 0);
+        Tick(nis, 32);
+        ASSERT_EQ(nis->mState, NISACTIVITY_STATE_MATCHUP);
+        MNotifyExitMatchup().Send(EventSys::Hash32("Gameplay"));
+        EXPECT_EQ(gFramesToSkip, 2);
+        const bVector4 fade = *camera.GetFadeColor();
+        if (withMover) {
+            EXPECT_EQ(fade.x, 0.0f);
+            EXPECT_EQ(fade.y, 0.0f);
+            EXPECT_EQ(fade.z, 0.0f);
+            EXPECT_EQ(fade.w, 1.0f);
+        } else {
+            EXPECT_EQ(fade.w, 0.0f);
+        }
+        EXPECT_EQ(Queued<ERefreshHud>().size(), 1u);
+        gFramesToSkip = 0;
+        if (withMover)
+            View::sViews[EVIEW_PLAYER1].UnattachGameCameraMover(&mover);
+        nis->Release();
+        Collect();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+    }
 }
 
 } // namespace

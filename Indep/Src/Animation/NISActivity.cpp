@@ -696,6 +696,11 @@ void NISActivity::OnMatchupScreenComplete(const MNotifyExitMatchup &) {
     if (mState != NISACTIVITY_STATE_MATCHUP)
         return;
     gFramesToSkip = 2;
+    // The matchup goes out to black; the scene's take fades it back in.
+    View *view = View::GetView(EVIEW_PLAYER1);
+    CameraMover *mover = view ? view->GetFirstCameraMover() : nullptr;
+    if (Camera *camera = mover ? mover->GetCamera() : nullptr)
+        camera->SetFadeColor(0.0f, 0.0f, 0.0f, 1.0f);
     ERefreshHud::Create();
 }
 
