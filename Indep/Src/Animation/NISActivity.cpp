@@ -444,8 +444,17 @@ bool NISActivity::IsMultiplayerCapableNIS(int type) {
 void NISActivity::EnableScenery(const char *name) {
     if (!TheVisibleSectionManager.GetGroupInfo(name))
         return;
-    TheVisibleSectionManager.EnableGroup(bStringHash(name));
-    mSceneryEnabled = true;
+    const unsigned int hash = bStringHash(name);
+    TheVisibleSectionManager.EnableGroup(hash);
+    EnableSceneryGroup(hash, false);
+}
+
+void NISActivity::DisableScenery(const char *name) {
+    if (!TheVisibleSectionManager.GetGroupInfo(name))
+        return;
+    const unsigned int hash = bStringHash(name);
+    TheVisibleSectionManager.DisableGroup(hash);
+    DisableSceneryGroup(hash);
 }
 
 // ---- scene cars from preset rides ----
@@ -652,6 +661,15 @@ void NISActivity::Unload() {
             TheAnimPlayer.Unload(mSceneHash);
         mAnimHandle = 0;
         mAnimScene = nullptr;
+    }
+    // The scene's own scenery goes with it; the crowd's stays for the race.
+    if (mSceneKey) {
+        const Attrib::Gen::nis attributes(mSceneKey);
+        const char *selection = attributes.SelectionSet();
+        if (selection && selection[0]) {
+            DisableScenery(selection);
+            EnableScenery(kCrowdGroup);
+        }
     }
 }
 
@@ -1024,10 +1042,7 @@ void NISActivity::Release() {
         MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;
         mMaxTicksSaved = false;
     }
-    if (mSceneryEnabled) {
-        InitTopologyAndSceneryGroups();
-        mSceneryEnabled = false;
-    }
+    InitTopologyAndSceneryGroups();
     if (mPrecullerRaised) {
         --DisablePrecullerCounter;
         mPrecullerRaised = false;
