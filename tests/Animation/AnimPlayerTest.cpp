@@ -38,6 +38,10 @@
 #include "Support/MessageCatch.hpp"
 #include "World/SpaceNode.hpp"
 #include "World/TrackStreamer.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GOpponentPicker.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "World/Scenery.hpp"
 #include "World/TrackPath.hpp"
 #include "World/VisibleSection.hpp"
@@ -581,6 +585,88 @@ SelectionSet SCENERY_GROUP_INTRO_BANNER
     TheTrackPathManager.SetBarriers(nullptr, 0);
     UnloaderSceneryGroup(groups.Chunk());
     UnloaderScenery(overrides.Chunk());
+    Unload(vault);
+}
+
+// A hub scene's opponent slots take the hub's cast (its named opponent and
+// the pool's): each slot past the scene's lists or marked "opponent" gets a
+// preset ride of a different opponent; with more such slots than opponents
+// the rest stay empty.
+TEST_F(Activity, AHubScenesOpponentSlotsTakeTheHubsCast) {
+    GameplayTest::GameplayData data(R"(
+collection gameplay 0xED12C9AF
+Children c_one c_two
+collection gameplay c_named parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_named
+collection gameplay c_one parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_one
+collection gameplay c_two parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_two
+collection gameplay hub_day parent activity
+Template 0
+TemplateBinding 1
+Opponents c_named
+RivalAppearanceChance 0
+)");
+    data.Manager().BeginGameplay();
+    CountingGC gc;
+    LoadedVault vault = Load(R"(
+vault nis
+type unsigned_int 4 u32
+class nis
+field RaceCar unsigned_int array
+field PresetCar unsigned_int array
+collection nis hub_cast
+PresetCar 0x44 0x398E2CC3
+collection nis hub_wide
+PresetCar 0x44 0x398E2CC3 0x398E2CC3 0x398E2CC3 0x398E2CC3
+)",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    GOpponentManager::Init();
+    GOfflineOpponentPicker *picker = GOpponentManager::sOpponentManager->GetOfflinePicker();
+    ASSERT_NE(picker, nullptr);
+    picker->Clear();
+    picker->SetupHubOpponents(data.Get<GActivity>("hub_day"));
+    ASSERT_EQ(GOpponentManager::sOpponentManager->GetHubOpponents().size(), 3u);
+    const unsigned int none = NISActivity::kDefaultCar;
+    std::vector<unsigned int> cast{Attrib::StringHash32("ride_named"), Attrib::StringHash32("ride_one"),
+                                   Attrib::StringHash32("ride_two")};
+    std::vector<unsigned int> wide = cast;
+    wide.push_back(none);
+    std::sort(cast.begin(), cast.end());
+    std::sort(wide.begin(), wide.end());
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const struct {
+        const char *scene;
+        std::vector<unsigned int> rides; // the opponent slots', sorted
+    } cases[] = {{"hub_cast", cast}, {"hub_wide", wide}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scene);
+        nis->mSceneKey = Attrib::StringToKey(c.scene);
+        nis->mNISType = NIS::HUB;
+        std::vector<unsigned int> slots;
+        nis->ChooseSceneCars(slots);
+        ASSERT_EQ(slots.size(), c.rides.size() + 1);
+        EXPECT_EQ(slots[0], 0x44u) << "the scene's own preset";
+        std::vector<unsigned int> rides(slots.begin() + 1, slots.end());
+        std::sort(rides.begin(), rides.end());
+        EXPECT_EQ(rides, c.rides);
+    }
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+    picker->Clear();
+    GOpponentManager::Shutdown();
     Unload(vault);
 }
 
