@@ -39,6 +39,7 @@
 #include "World/SpaceNode.hpp"
 #include "World/TrackStreamer.hpp"
 #include "Gameplay/GActivity.hpp"
+#include "World/CrowdManager.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GOpponentPicker.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -586,6 +587,32 @@ SelectionSet SCENERY_GROUP_INTRO_BANNER
     UnloaderSceneryGroup(groups.Chunk());
     UnloaderScenery(overrides.Chunk());
     Unload(vault);
+}
+
+// A known group switches the crowds on for a scene with a crowd; an unknown
+// name does nothing.
+TEST_F(Activity, AKnownGroupSwitchesTheCrowdsOnForASceneWithACrowd) {
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const struct {
+        const char *name;
+        bool crowd, active;
+    } cases[] = {
+        {"SCENERY_GROUP_CROWD_DEFAULT", true, true},
+        {"SCENERY_GROUP_CROWD_DEFAULT", false, false},
+        {"CROWD_DEFAULT", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.crowd ? " with a crowd" : ""));
+        TheCrowdManager.mAreCrowdsActive = false;
+        nis->mUseCrowd = c.crowd;
+        nis->EnableScenery(c.name);
+        EXPECT_EQ(TheCrowdManager.mAreCrowdsActive, c.active);
+    }
+    TheCrowdManager.mAreCrowdsActive = true;
+    TheVisibleSectionManager.DisableAllGroups();
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
 }
 
 // A hub scene's opponent slots take the hub's cast (its named opponent and

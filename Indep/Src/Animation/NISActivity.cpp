@@ -447,6 +447,8 @@ void NISActivity::EnableScenery(const char *name) {
     const unsigned int hash = bStringHash(name);
     TheVisibleSectionManager.EnableGroup(hash);
     EnableSceneryGroup(hash, false);
+    if (mUseCrowd)
+        TheCrowdManager.mAreCrowdsActive = true;
 }
 
 void NISActivity::DisableScenery(const char *name) {

@@ -152,7 +152,8 @@ public:
     bool IsNonSkippableNIS(unsigned int key, int type) const;
     // Finish cameras and replays play for a single player only.
     static bool IsMultiplayerCapableNIS(int type);
-    // Shows a known scenery group for the scene (and its crowd).
+    // Shows a known scenery group for the scene, and its crowd when the
+    // scene has one.
     void EnableScenery(const char *name);
     // Hides a known scenery group again.
     void DisableScenery(const char *name);
