@@ -38,6 +38,15 @@
 #include "Support/MessageCatch.hpp"
 #include "World/SpaceNode.hpp"
 #include "World/TrackStreamer.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "World/CrowdManager.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GOpponentPicker.hpp"
+#include "Support/GameplaySupport.hpp"
+#include "World/Scenery.hpp"
+#include "World/TrackPath.hpp"
+#include "World/VisibleSection.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
@@ -496,6 +505,195 @@ PresetCar 0x44 0x398E2CC3
     EXPECT_EQ(said.find("car 2:"), std::string::npos) << said;
     nis->Release();
     Sim::Activity::GetGC().Collect();
+    Unload(vault);
+}
+
+// The scene's scenery group shows only while the scene lives: its load
+// shuts the track's groups and barriers and opens the scene's; the release
+// opens the track's door again (group, scenery and barriers); the
+// destruction hides the scene's group. A scene that is refused (not in the
+// directory) leaves the track's groups alone.
+TEST_F(Activity, ASceneShowsItsSceneryGroupOnlyWhileItLives) {
+    CountingGC gc;
+    LoadedVault vault = Load(R"(
+vault nis
+type char* 4 text
+type bool 1 u8
+class nis layout 12
+field SelectionSet char* layout 0
+field CollectionName char* layout 4
+field EnableCrowd bool layout 8
+collection nis introt
+SelectionSet SCENERY_GROUP_INTRO_BANNER
+)",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    ChunkWriter ow;
+    WriteSceneryOverrides(ow, {{101, 0, 0}, {101, 1, 0}, {101, 2, 0}});
+    ArenaChunk overrides(ow.Bytes());
+    ChunkWriter gw;
+    WriteSceneryGroups(gw, {{"SCENERY_GROUP_INTRO_BANNER", 6, {0}},
+                            {"SCENERY_GROUP_RACE_BARRIERS", 7, {1}},
+                            {"SCENERY_GROUP_DOOR", 8, {2}}});
+    ArenaChunk groups(gw.Bytes());
+    ASSERT_EQ(LoaderScenery(overrides.Chunk()), 1);
+    ASSERT_EQ(LoaderSceneryGroup(groups.Chunk()), 1);
+    const unsigned int banner = bStringHash("SCENERY_GROUP_INTRO_BANNER"),
+                       race = bStringHash("SCENERY_GROUP_RACE_BARRIERS"), door = bStringHash("SCENERY_GROUP_DOOR");
+    TrackPathBarrier barriers[2] = {};
+    barriers[0].GroupHash = race;
+    barriers[1].GroupHash = door;
+    barriers[0].Enabled = barriers[1].Enabled = 1;
+    TheTrackPathManager.SetBarriers(barriers, 2);
+    // Shown: no hidden or group-disabled bit on the group's instance.
+    auto shown = [](int record) { return (GetSceneryOverrideInfo(record)->ExcludeFlags & 0x18u) == 0; };
+    auto listed = [](unsigned int hash) {
+        return std::count(std::begin(TheVisibleSectionManager.EnabledGroups),
+                          std::end(TheVisibleSectionManager.EnabledGroups), hash);
+    };
+    for (const char *scene : {"IntroT", "IntroU"}) {
+        SCOPED_TRACE(scene);
+        const bool own = std::strcmp(scene, "IntroT") == 0;
+        DisableSceneryGroup(banner);
+        EnableSceneryGroup(race, false);
+        EnableSceneryGroup(door, false);
+        barriers[0].Enabled = barriers[1].Enabled = 1;
+        ASSERT_FALSE(shown(0));
+        ASSERT_TRUE(shown(1));
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Ending, scene, 0, true);
+        EXPECT_EQ(shown(0), own) << "the scene's group while it plays";
+        EXPECT_EQ(shown(1), !own) << "the race's groups are shut for the scene";
+        EXPECT_EQ(shown(2), !own);
+        EXPECT_EQ(barriers[0].Enabled, own ? 0 : 1);
+        EXPECT_EQ(listed(banner), own ? 1 : 0);
+        EXPECT_EQ(SceneryGroupEnabledTable[6] != 0, own);
+        nis->Release();
+        EXPECT_TRUE(shown(2)) << "the release shuts the door again";
+        EXPECT_EQ(barriers[1].Enabled, 1);
+        EXPECT_EQ(listed(door), 1);
+        EXPECT_EQ(shown(0), own) << "the scene's group stays until the scene goes";
+        Sim::Activity::GetGC().Collect();
+        EventSys::Flush(0);
+        ASSERT_EQ(INIS::mInstance, nullptr);
+        EXPECT_FALSE(shown(0)) << "the scene's group goes with the scene";
+        EXPECT_EQ(listed(banner), 0);
+        EXPECT_EQ(SceneryGroupEnabledTable[6], 0);
+        EXPECT_EQ(shown(1), !own) << "the race's own come back with the race's selection sets";
+        TheVisibleSectionManager.DisableAllGroups();
+    }
+    TheTrackPathManager.SetBarriers(nullptr, 0);
+    UnloaderSceneryGroup(groups.Chunk());
+    UnloaderScenery(overrides.Chunk());
+    Unload(vault);
+}
+
+// A known group switches the crowds on for a scene with a crowd; an unknown
+// name does nothing.
+TEST_F(Activity, AKnownGroupSwitchesTheCrowdsOnForASceneWithACrowd) {
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const struct {
+        const char *name;
+        bool crowd, active;
+    } cases[] = {
+        {"SCENERY_GROUP_CROWD_DEFAULT", true, true},
+        {"SCENERY_GROUP_CROWD_DEFAULT", false, false},
+        {"CROWD_DEFAULT", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.crowd ? " with a crowd" : ""));
+        TheCrowdManager.mAreCrowdsActive = false;
+        nis->mUseCrowd = c.crowd;
+        nis->EnableScenery(c.name);
+        EXPECT_EQ(TheCrowdManager.mAreCrowdsActive, c.active);
+    }
+    TheCrowdManager.mAreCrowdsActive = true;
+    TheVisibleSectionManager.DisableAllGroups();
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+}
+
+// A hub scene's opponent slots take the hub's cast (its named opponent and
+// the pool's): each slot past the scene's lists or marked "opponent" gets a
+// preset ride of a different opponent; with more such slots than opponents
+// the rest stay empty.
+TEST_F(Activity, AHubScenesOpponentSlotsTakeTheHubsCast) {
+    GameplayTest::GameplayData data(R"(
+collection gameplay 0xED12C9AF
+Children c_one c_two
+collection gameplay c_named parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_named
+collection gameplay c_one parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_one
+collection gameplay c_two parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+PresetRide ride_two
+collection gameplay hub_day parent activity
+Template 0
+TemplateBinding 1
+Opponents c_named
+RivalAppearanceChance 0
+)");
+    data.Manager().BeginGameplay();
+    CountingGC gc;
+    LoadedVault vault = Load(R"(
+vault nis
+type unsigned_int 4 u32
+class nis
+field RaceCar unsigned_int array
+field PresetCar unsigned_int array
+collection nis hub_cast
+PresetCar 0x44 0x398E2CC3
+collection nis hub_wide
+PresetCar 0x44 0x398E2CC3 0x398E2CC3 0x398E2CC3 0x398E2CC3
+)",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    GOpponentManager::Init();
+    GOfflineOpponentPicker *picker = GOpponentManager::sOpponentManager->GetOfflinePicker();
+    ASSERT_NE(picker, nullptr);
+    picker->Clear();
+    picker->SetupHubOpponents(data.Get<GActivity>("hub_day"));
+    ASSERT_EQ(GOpponentManager::sOpponentManager->GetHubOpponents().size(), 3u);
+    const unsigned int none = NISActivity::kDefaultCar;
+    std::vector<unsigned int> cast{Attrib::StringHash32("ride_named"), Attrib::StringHash32("ride_one"),
+                                   Attrib::StringHash32("ride_two")};
+    std::vector<unsigned int> wide = cast;
+    wide.push_back(none);
+    std::sort(cast.begin(), cast.end());
+    std::sort(wide.begin(), wide.end());
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const struct {
+        const char *scene;
+        std::vector<unsigned int> rides; // the opponent slots', sorted
+    } cases[] = {{"hub_cast", cast}, {"hub_wide", wide}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scene);
+        nis->mSceneKey = Attrib::StringToKey(c.scene);
+        nis->mNISType = NIS::HUB;
+        std::vector<unsigned int> slots;
+        nis->ChooseSceneCars(slots);
+        ASSERT_EQ(slots.size(), c.rides.size() + 1);
+        EXPECT_EQ(slots[0], 0x44u) << "the scene's own preset";
+        std::vector<unsigned int> rides(slots.begin() + 1, slots.end());
+        std::sort(rides.begin(), rides.end());
+        EXPECT_EQ(rides, c.rides);
+    }
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+    picker->Clear();
+    GOpponentManager::Shutdown();
     Unload(vault);
 }
 

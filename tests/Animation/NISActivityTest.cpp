@@ -22,10 +22,14 @@
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNISComplete.hpp"
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Input/ActionID.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/Timer.hpp"
@@ -40,7 +44,13 @@
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
+#include "generated/Events/ELoadingScreenOn.hpp"
+#include "generated/Events/ERefreshHud.hpp"
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
+#include "Misc/MainLoop.hpp"
 #include "generated/Events/ENISSoundEvent.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "tests/ICE/ICEFakes.hpp"
 #include "tests/ICE/ICESupport.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
@@ -534,6 +544,133 @@ TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
         Collect();
         EXPECT_EQ(girl.mGot.size(), 1u) << "an intro's release starts the countdown once";
         rig.Clear();
+    }
+}
+
+// A scene that puts up the loading screen first gives the interface one pass
+// (a push it had queued is on before the screen), and puts the screen up
+// only while the game is not paused; a camera-only scene does neither.
+TEST_F(Cinematic, ALoadingScreenSceneServicesTheInterfaceAndSparesAPausedGame) {
+    struct Case {
+        const char *what;
+        int type;
+        bool paused;
+        size_t screens;
+        bool serviced;
+    } const cases[] = {
+        {"an intro", NIS::Intro, false, 1, true},
+        {"an intro while paused", NIS::Intro, true, 0, true},
+        {"a hub scene", NIS::HUB, false, 1, true},
+        {"picture-in-picture", NIS::PIP, false, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FengRig::Bridge rig;
+        rig.Blank({"Waiting.fng"});
+        rig.mEng.QueuePackagePush("Waiting.fng", 0);
+        DALPauseStates::mPauseRequest = c.paused ? 1 : 0;
+        EventSys::Flush(0);
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(c.type, "IntroT", 0, true);
+        const std::vector<ELoadingScreenOn *> screens = Queued<ELoadingScreenOn>();
+        DALPauseStates::mPauseRequest = 0;
+        ASSERT_EQ(screens.size(), c.screens);
+        for (const ELoadingScreenOn *e : screens)
+            EXPECT_EQ(e->fLoadingState, LoadingMonitor::eLOADING_NIS);
+        EXPECT_EQ(rig.mEng.IsPackagePushed("Waiting.fng"), c.serviced);
+        nis->Release();
+        Collect();
+        TheAnimPlayer.ResetGlobalAnims();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+        rig.Clear();
+    }
+}
+
+// A skip lets the announcer's module go of what it was saying (its stream,
+// its samples, its event); a refused skip leaves it speaking, and a skip
+// without game speech still skips.
+TEST_F(Cinematic, ASkipReleasesTheAnnouncersLine) {
+    struct Case {
+        const char *what;
+        bool speech, skippable;
+        bool released;
+    } const cases[] = {
+        {"skipped", true, true, true},
+        {"not skippable", true, false, false},
+        {"no game speech", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Speech::Manager::Destroy();
+        if (c.speech)
+            Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+        auto *announcer =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        ASSERT_EQ(announcer != nullptr, c.speech);
+        if (announcer) {
+            announcer->m_flags |= Speech::GameSpeech::kFlag_StreamBusy;
+            announcer->mRequestTime = 1234;
+        }
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Career, "IntroT", 0, true);
+        nis->mNonSkipableNIS = !c.skippable;
+        EXPECT_EQ(nis->SkipOverNIS(), c.skippable);
+        if (announcer) {
+            EXPECT_EQ((announcer->m_flags & Speech::GameSpeech::kFlag_StreamBusy) == 0, c.released);
+            EXPECT_EQ(announcer->mRequestTime == 0, c.released);
+        }
+        nis->Release();
+        Collect();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+    }
+    Speech::Manager::Destroy();
+}
+
+// Leaving the matchup turns the first player's camera to black (the scene's
+// take fades it back), only while the matchup shows; without a camera
+// mover the exit goes on as before.
+TEST_F(Cinematic, TheMatchupGoesOutToBlack) {
+    for (const bool withMover : {true, false}) {
+        SCOPED_TRACE(withMover ? "a camera mover" : "no camera mover");
+        Camera camera;
+        camera.SetFadeColor(0.5f, 0.25f, 0.75f, 0.0f);
+        CameraMover mover(EVIEW_NONE, CM_NONE_TYPE);
+        mover.pCamera = &camera;
+        if (withMover) {
+            ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(&mover));
+        }
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Intro, "IntroT", 0, true);
+        LoadPast(nis, NISACTIVITY_STATE_PRELOADING);
+        LoadPast(nis, NISACTIVITY_STATE_LOADING);
+        ASSERT_EQ(nis->mState, NISACTIVITY_STATE_LOADED);
+        gFramesToSkip = 0;
+        MNotifyExitMatchup().Send(EventSys::Hash32("Gameplay"));
+        EXPECT_EQ(camera.GetFadeColor()->w, 0.0f) << "not in the matchup yet";
+        EXPECT_EQ(gFramesToSkip, 0);
+        Tick(nis, 32);
+        ASSERT_EQ(nis->mState, NISACTIVITY_STATE_MATCHUP);
+        MNotifyExitMatchup().Send(EventSys::Hash32("Gameplay"));
+        EXPECT_EQ(gFramesToSkip, 2);
+        const bVector4 fade = *camera.GetFadeColor();
+        if (withMover) {
+            EXPECT_EQ(fade.x, 0.0f);
+            EXPECT_EQ(fade.y, 0.0f);
+            EXPECT_EQ(fade.z, 0.0f);
+            EXPECT_EQ(fade.w, 1.0f);
+        } else {
+            EXPECT_EQ(fade.w, 0.0f);
+        }
+        EXPECT_EQ(Queued<ERefreshHud>().size(), 1u);
+        gFramesToSkip = 0;
+        if (withMover)
+            View::sViews[EVIEW_PLAYER1].UnattachGameCameraMover(&mover);
+        nis->Release();
+        Collect();
+        ASSERT_EQ(INIS::mInstance, nullptr);
     }
 }
 

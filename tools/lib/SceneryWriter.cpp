@@ -300,13 +300,19 @@ bool ReadSceneryDescription(const std::vector<std::string> &lines, int first_lin
                     in.Flags = static_cast<uint32_t>(std::stoul(bits, nullptr, 0));
                     continue;
                 }
+                // The override record that switches it (its scenery group's).
+                int record = -1;
+                if (word == "override" && (words >> record) && record >= 0 && record <= 0xFFFF) {
+                    out.Hookups.push_back({static_cast<uint16_t>(record), static_cast<uint16_t>(out.Instances.size())});
+                    continue;
+                }
                 int set = -1;
                 if (word == "pca" && (words >> set) && set >= 0 && set < 0x8000) {
                     for (int16_t &p : in.Pca)
                         p = static_cast<int16_t>(set);
                     continue;
                 }
-                return fail("an instance's extras are \"yaw\", \"half\", \"flags\" and \"pca\"");
+                return fail("an instance's extras are \"yaw\", \"half\", \"flags\", \"pca\" and \"override\"");
             }
             in.GUID = static_cast<uint32_t>(out.Section * 1000 + static_cast<int>(out.Instances.size()));
             out.Instances.push_back(in);

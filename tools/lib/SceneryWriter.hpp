@@ -54,6 +54,7 @@ struct SceneryGroupSource {
 //   section <number>
 //   info <name> <model name> [radius <r>]     (the model at every detail level)
 //   instance <info name> <x> <y> <z> [yaw <degrees>] [half <x> <y> <z>] [flags <bits>]
+//            [pca <set>] [override <record>]   (the override record that switches it)
 bool ReadSceneryDescription(const std::vector<std::string> &lines, int first_line, ScenerySectionSource &out,
                             std::string &error);
 

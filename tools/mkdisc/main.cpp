@@ -307,6 +307,28 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             w.EndChunk();
         } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
             w.AlignChunk(value);
+        } else if (op == "scenerygroup" && !arg.empty() && w.Depth() == 0) {
+            // A scenery group: its name, its number in the enabled table and
+            // the override records of its instances.
+            SceneryGroupSource group;
+            group.Name = arg;
+            long groupNumber = 0;
+            std::vector<uint16_t> records;
+            bool ok = static_cast<bool>(words >> groupNumber) && groupNumber > 0 && groupNumber < 4096;
+            for (long record = 0; ok && (words >> record);)
+                if (record < 0 || record > 0xFFFF)
+                    ok = false;
+                else
+                    records.push_back(static_cast<uint16_t>(record));
+            if (!ok || records.empty() || !words.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: a scenery group wants a number (1-4095) and its override records\n",
+                        source.c_str(), number);
+                return false;
+            }
+            group.GroupNumber = static_cast<int>(groupNumber);
+            group.Overrides = records;
+            w.AlignChunk(16);
+            WriteSceneryGroups(w, {group});
         } else if (op == "sun" && !arg.empty() && w.Depth() == 0) {
             w.AlignChunk(16);
             std::string error;

@@ -26,6 +26,7 @@
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Database/FEOptions.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Input/ActionID.hpp"
 #include "Input/ActionQueue.hpp"
@@ -59,6 +60,7 @@
 #include "QivXSound/SFX_Common.hpp"
 #include "Sim/common/Sim.hpp"
 #include "QivXSound/SndControlState.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "Speech/SoundAI.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CrowdManager.hpp"
@@ -294,8 +296,14 @@ bool NISActivity::IsNonSkippableNIS(unsigned int, int type) const {
 void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAsSoonAsLoaded) {
     std::snprintf(mNISNAME, sizeof mNISNAME, "%s", scene ? scene : "");
     gPhysicsOverrideSetting = g_AttachmentEnableCarRender;
-    if (UsesLoadingScreen(type))
-        ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    if (UsesLoadingScreen(type)) {
+        // The interface gets one pass before the loading screen goes up, so
+        // what it has queued is shown first; a paused game keeps its screen.
+        if (cFEng::mInstance)
+            cFEng::mInstance->ServiceFengOnly();
+        if (!DALPauseStates::ShouldPause())
+            ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    }
     if (type == NIS::Intro || type == NIS::Arrest || type == NIS::Ending || type == NIS::Career)
         TheAnimCarReplay.StopPlayback();
     else if (type == NIS::FinishCam)
@@ -436,8 +444,19 @@ bool NISActivity::IsMultiplayerCapableNIS(int type) {
 void NISActivity::EnableScenery(const char *name) {
     if (!TheVisibleSectionManager.GetGroupInfo(name))
         return;
-    TheVisibleSectionManager.EnableGroup(bStringHash(name));
-    mSceneryEnabled = true;
+    const unsigned int hash = bStringHash(name);
+    TheVisibleSectionManager.EnableGroup(hash);
+    EnableSceneryGroup(hash, false);
+    if (mUseCrowd)
+        TheCrowdManager.mAreCrowdsActive = true;
+}
+
+void NISActivity::DisableScenery(const char *name) {
+    if (!TheVisibleSectionManager.GetGroupInfo(name))
+        return;
+    const unsigned int hash = bStringHash(name);
+    TheVisibleSectionManager.DisableGroup(hash);
+    DisableSceneryGroup(hash);
 }
 
 // ---- scene cars from preset rides ----
@@ -645,6 +664,15 @@ void NISActivity::Unload() {
         mAnimHandle = 0;
         mAnimScene = nullptr;
     }
+    // The scene's own scenery goes with it; the crowd's stays for the race.
+    if (mSceneKey) {
+        const Attrib::Gen::nis attributes(mSceneKey);
+        const char *selection = attributes.SelectionSet();
+        if (selection && selection[0]) {
+            DisableScenery(selection);
+            EnableScenery(kCrowdGroup);
+        }
+    }
 }
 
 ICEScene *NISActivity::GetScene() const {
@@ -688,6 +716,11 @@ void NISActivity::OnMatchupScreenComplete(const MNotifyExitMatchup &) {
     if (mState != NISACTIVITY_STATE_MATCHUP)
         return;
     gFramesToSkip = 2;
+    // The matchup goes out to black; the scene's take fades it back in.
+    View *view = View::GetView(EVIEW_PLAYER1);
+    CameraMover *mover = view ? view->GetFirstCameraMover() : nullptr;
+    if (Camera *camera = mover ? mover->GetCamera() : nullptr)
+        camera->SetFadeColor(0.0f, 0.0f, 0.0f, 1.0f);
     ERefreshHud::Create();
 }
 
@@ -933,6 +966,9 @@ bool NISActivity::SkipOverNIS() {
         if (g_pQivXSound)
             g_pQivXSound->QueueNISButtonThrough(mSceneKey, 0);
         Speech::Manager::ClearPlayback();
+        // The announcer's line of the skipped scene goes with it.
+        if (Speech::Module *announcer = Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE))
+            announcer->ReleaseResource();
     }
     CAnimScene *scene = GetAnimScene();
     if (!scene)
@@ -1008,10 +1044,7 @@ void NISActivity::Release() {
         MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;
         mMaxTicksSaved = false;
     }
-    if (mSceneryEnabled) {
-        InitTopologyAndSceneryGroups();
-        mSceneryEnabled = false;
-    }
+    InitTopologyAndSceneryGroups();
     if (mPrecullerRaised) {
         --DisablePrecullerCounter;
         mPrecullerRaised = false;

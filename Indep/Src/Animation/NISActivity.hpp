@@ -152,8 +152,11 @@ public:
     bool IsNonSkippableNIS(unsigned int key, int type) const;
     // Finish cameras and replays play for a single player only.
     static bool IsMultiplayerCapableNIS(int type);
-    // Shows a known scenery group for the scene (and its crowd).
+    // Shows a known scenery group for the scene, and its crowd when the
+    // scene has one.
     void EnableScenery(const char *name);
+    // Hides a known scenery group again.
+    void DisableScenery(const char *name);
     // Where the scene's camera starts (simulation coordinates); false
     // without a scene or a take whose eye is in world or scene space.
     bool GetNISStartLocation(UMath::Vector3 &eye) const;
@@ -217,7 +220,6 @@ public:
     bool mSubtitlerPushed = false;
     bool mPrecullerRaised = false;
     bool mMaxTicksSaved = false;
-    bool mSceneryEnabled = false;
     ActionQueue *mActionQ = nullptr;
     bool mReleased = false;
     EventSequencer::IEngine *mSequencer = nullptr;

@@ -52,6 +52,10 @@
 #include "World/World.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
+#include "World/TrackPath.hpp"
+#include "World/VisibleSection.hpp"
+#include "World/WorldScenery.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Physics/behaviors/ResetCar.hpp"
@@ -591,7 +595,16 @@ void GameFlowClearFEngLoadingScreen() {
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
 }
 
-// The scenery groups, barriers and visible sections they switch belong to
-// the track streaming that is not built yet.
-void TrackLoader::InitTopologyAndSceneryGroups() {}
-void TrackLoader::CloseTopologyAndSceneryGroups() {}
+// A track with a door has it shut (its group, scenery and barriers on);
+// every other group waits for whoever wants it.
+void TrackLoader::InitTopologyAndSceneryGroups() {
+    static const char kDoor[] = "SCENERY_GROUP_DOOR";
+    if (FindSceneryGroup(bStringHash(kDoor)))
+        EnableBarrierSceneryGroup(kDoor, false);
+}
+
+void TrackLoader::CloseTopologyAndSceneryGroups() {
+    TheTrackPathManager.DisableAllBarriers();
+    TheVisibleSectionManager.DisableAllGroups();
+    DisableAllSceneryGroups(false);
+}

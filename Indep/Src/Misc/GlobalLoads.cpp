@@ -23,7 +23,11 @@
 #include "Render/Render.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarSlotID.hpp"
+#include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
+#include "World/WorldScenery.hpp"
+#include "Nokra/bStringHash.hpp"
 
 DemoDiscManager TheDemoDiscManager;
 
@@ -240,7 +244,14 @@ void GetBuildVersionName(char *buffer, int size) {
     bSafeStrCpy(buffer, "Release", size);
 }
 
-void EnableBarrierSceneryGroup(const char *, bool) {}
+void EnableBarrierSceneryGroup(const char *name, bool flip_artwork) {
+    if (!TheVisibleSectionManager.GetGroupInfo(name))
+        return;
+    const unsigned int hash = bStringHash(name);
+    TheVisibleSectionManager.EnableGroup(hash);
+    EnableSceneryGroup(hash, flip_artwork);
+    TheTrackPathManager.EnableBarriers(name);
+}
 
 void InitTopologyAndSceneryGroups() {
     TrackLoader::InitTopologyAndSceneryGroups();

@@ -607,6 +607,21 @@ void VisibleSectionManager::EnableGroup(uint32_t hash) {
         }
 }
 
+void VisibleSectionManager::DisableGroup(uint32_t hash) {
+    if (hash == 0)
+        return;
+    for (uint32_t &slot : EnabledGroups)
+        if (slot == hash) {
+            slot = 0;
+            return;
+        }
+}
+
+void VisibleSectionManager::DisableAllGroups() {
+    for (uint32_t &slot : EnabledGroups)
+        slot = 0;
+}
+
 int Get2PlayerSectionNumber(int section, const char *) {
     const int letter = SectionLetter(section);
     const int index = section % 100;

@@ -169,6 +169,9 @@ public:
 
     const VisibleGroupInfo *GetGroupInfo(const char *name) const;
     void EnableGroup(uint32_t hash);
+    // Clears the slot holding the hash (nothing when none does).
+    void DisableGroup(uint32_t hash);
+    void DisableAllGroups();
 
     int GetLODOffset() const { return pInfo ? pInfo->LODOffset : 0; }
 

@@ -1,0 +1,115 @@
+// The track loader's scenery-group switches: a barrier scenery group opened
+// by name (its visible-section group, its scenery and its barriers), the
+// door a track opens with, and every group and barrier shut at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "Misc/GameFlow.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "World/Scenery.hpp"
+#include "World/TrackPath.hpp"
+#include "World/VisibleSection.hpp"
+#include "World/WorldScenery.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/SceneryWriter.hpp"
+
+namespace {
+
+int Listed(unsigned int hash) {
+    return static_cast<int>(std::count(std::begin(TheVisibleSectionManager.EnabledGroups),
+                                       std::end(TheVisibleSectionManager.EnabledGroups), hash));
+}
+
+// Two groups of one instance each and a barrier of each; the door is only
+// loaded when asked.
+struct Groups : ::testing::Test {
+    void Load(bool door) {
+        ChunkWriter ow;
+        WriteSceneryOverrides(ow, {{101, 0, 0x18}, {101, 1, 0x18}});
+        overrides = std::make_unique<ArenaChunk>(ow.Bytes());
+        ChunkWriter gw;
+        std::vector<SceneryGroupSource> list{{"BARRIER_SHORTCUT", 3, {0}}};
+        if (door)
+            list.push_back({"SCENERY_GROUP_DOOR", 4, {1}});
+        WriteSceneryGroups(gw, list);
+        groups = std::make_unique<ArenaChunk>(gw.Bytes());
+        ASSERT_EQ(LoaderScenery(overrides->Chunk()), 1);
+        ASSERT_EQ(LoaderSceneryGroup(groups->Chunk()), 1);
+        barriers[0].GroupHash = shortcut;
+        barriers[1].GroupHash = doorHash;
+        TheTrackPathManager.SetBarriers(barriers, 2);
+        TheVisibleSectionManager.DisableAllGroups();
+    }
+    void TearDown() override {
+        TheTrackPathManager.SetBarriers(nullptr, 0);
+        TheVisibleSectionManager.DisableAllGroups();
+        if (groups)
+            UnloaderSceneryGroup(groups->Chunk());
+        if (overrides)
+            UnloaderScenery(overrides->Chunk());
+    }
+    static bool Shown(int record) { return (GetSceneryOverrideInfo(record)->ExcludeFlags & 0x18u) == 0; }
+
+    const unsigned int shortcut = bStringHash("BARRIER_SHORTCUT"), doorHash = bStringHash("SCENERY_GROUP_DOOR");
+    std::unique_ptr<ArenaChunk> overrides, groups;
+    TrackPathBarrier barriers[2] = {};
+};
+
+// A name the visible-section manager knows opens all three; any other
+// name, or a known name without a group, changes no scenery.
+TEST_F(Groups, ABarrierGroupOpensByItsName) {
+    Load(false);
+    struct Case {
+        const char *name;
+        bool listed, shown, barrier;
+    } const cases[] = {
+        {"SHORTCUT", false, false, false},
+        {"NOWHERE_BARRIER_SHORTCUT", false, false, false},
+        {"BARRIER_SHORTCUT", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnableBarrierSceneryGroup(c.name, false);
+        EXPECT_EQ(Listed(bStringHash(c.name)), c.listed ? 1 : 0);
+        EXPECT_EQ(Shown(0), c.shown);
+        EXPECT_EQ(barriers[0].Enabled, c.barrier ? 1 : 0);
+        EXPECT_EQ(barriers[1].Enabled, 0) << "another group's barrier";
+    }
+    EnableBarrierSceneryGroup("SCENERY_GROUP_DOOR", false);
+    EXPECT_EQ(Listed(doorHash), 1) << "a known kind of name is listed without a group";
+    EXPECT_FALSE(Shown(1));
+}
+
+// The track opens with its door shut when it has one; closing shuts every
+// group, scenery group and barrier.
+TEST_F(Groups, TheDoorOpensWithTheTrackAndEverythingShutsAtTheClose) {
+    for (const bool door : {false, true}) {
+        SCOPED_TRACE(door ? "a door" : "no door");
+        TearDown();
+        Load(door);
+        TrackLoader::InitTopologyAndSceneryGroups();
+        EXPECT_EQ(Listed(doorHash), door ? 1 : 0);
+        EXPECT_EQ(barriers[1].Enabled, door ? 1 : 0);
+        EXPECT_EQ(Shown(1), door);
+        EXPECT_FALSE(Shown(0)) << "other groups wait for whoever wants them";
+        EnableBarrierSceneryGroup("BARRIER_SHORTCUT", false);
+        ASSERT_TRUE(Shown(0));
+        TrackLoader::CloseTopologyAndSceneryGroups();
+        EXPECT_FALSE(Shown(0));
+        EXPECT_FALSE(Shown(1));
+        EXPECT_EQ(barriers[0].Enabled, 0);
+        EXPECT_EQ(barriers[1].Enabled, 0);
+        EXPECT_EQ(Listed(shortcut), 0);
+        EXPECT_EQ(Listed(doorHash), 0);
+    }
+}
+
+} // namespace
