@@ -3,7 +3,8 @@
 // only sculptable wind-tunnel part; from the customisation menu's root the
 // wind tunnel opens on the bumper (by the option the menu sends: no menu
 // root of the tree lists it), shows the data layer's figures for the car
-// previewed, its first slider reshapes the bumper on the garage car, and
+// previewed, its first slider reshapes the bumper on the garage car and
+// raises the downforce the bars show, and
 // back keeps the shaped part in the cart. The option is no pad input, so the
 // run's log is not played back.
 
@@ -71,6 +72,21 @@ float NumberIn(const char *package, unsigned hash) {
     return digits.empty() ? -1.0f : std::strtof(digits.c_str(), nullptr);
 }
 
+// A rating bar's share of its backing as drawn, -1 without the pair.
+float BarShare(int n) {
+    char bar[32], backing[32];
+    std::snprintf(bar, sizeof bar, "STATS_BAR_%d", n);
+    std::snprintf(backing, sizeof backing, "STATS_BACKING_%d", n);
+    FEObject *b = FE::Object::FindObject(kSculpt, FEHashUpper(bar));
+    FEObject *k = FE::Object::FindObject(kSculpt, FEHashUpper(backing));
+    float w = 0, h = 0, bw = 0, bh = 0;
+    if (!b || !k)
+        return -1.0f;
+    FE::Object::GetSize(b, w, h);
+    FE::Object::GetSize(k, bw, bh);
+    return bw > 0 ? w / bw : -1.0f;
+}
+
 // The wind tunnel's figures as the screen shows them and as the data layer
 // rates the car previewed: "test: wind tunnel <when>: ...".
 void SayWindTunnel(const char *when) {
@@ -84,10 +100,10 @@ void SayWindTunnel(const char *when) {
     gTheDALManager.GetInt(DAL_OPTIONS_SPEEDO_UNITS, units);
     const FEString *title = FE::String::FindString(kSculpt, FEHashUpper("TITLE_DATA"));
     bPrintf("test: wind tunnel %s: title 0x%08X, downforce %.4f, drag %.4f, grip %.3f, top speed %.3f mph, "
-            "units %d; shown grip %.3f, top speed %.3f\n",
+            "units %d; shown grip %.3f, top speed %.3f, bars %.3f %.3f\n",
             when, title ? title->LabelHash : 0u, stats.downforce, stats.drag, stats.lateralGrip,
             stats.topSpeedMPH, units, NumberIn(kSculpt, FE_Autosculpt::kLateralGrip),
-            NumberIn(kSculpt, FE_Autosculpt::kTopSpeed));
+            NumberIn(kSculpt, FE_Autosculpt::kTopSpeed), BarShare(1), BarShare(2));
 }
 
 bool Shown(unsigned hash) {
@@ -253,6 +269,8 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
     // The figures shown are the data layer's for the previewed car: grip as
     // is, the top speed in the units option's (1: km/h), and drag falls as
     // downforce rises, both from one sculpt share.
+    float downforces[2] = {-1, -1}, drags[2] = {-1, -1};
+    int at = 0;
     for (const char *when : {"opened", "after the slider"}) {
         SCOPED_TRACE(when);
         const std::string prefix = std::string("test: wind tunnel ") + when + ": ";
@@ -260,14 +278,18 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
         ASSERT_EQ(rows.size(), 1u) << Tail(captured);
         unsigned title = 0;
         int units = -1;
-        float downforce = -1, drag = -1, grip = -1, mph = -1, shownGrip = -1, shownSpeed = -1;
+        float downforce = -1, drag = -1, grip = -1, mph = -1, shownGrip = -1, shownSpeed = -1, bars[2] = {};
         ASSERT_EQ(
             std::sscanf(rows[0].c_str() + prefix.size(),
                         "title 0x%X, downforce %f, drag %f, grip %f, top speed %f mph, units %d; shown grip "
-                        "%f, top speed %f",
-                        &title, &downforce, &drag, &grip, &mph, &units, &shownGrip, &shownSpeed),
-            8)
+                        "%f, top speed %f, bars %f %f",
+                        &title, &downforce, &drag, &grip, &mph, &units, &shownGrip, &shownSpeed, &bars[0],
+                        &bars[1]),
+            10)
             << rows[0];
+        downforces[at] = downforce, drags[at] = drag, ++at;
+        EXPECT_NEAR(bars[0], downforce, 0.01f) << "the downforce bar: " << rows[0];
+        EXPECT_NEAR(bars[1], drag, 0.01f) << "the drag bar: " << rows[0];
         EXPECT_EQ(title, 0x550000E4u) << "the wind tunnel's title";
         EXPECT_GE(downforce, 0.2f - 1e-4f);
         EXPECT_LE(downforce, 0.9f + 1e-4f);
@@ -277,6 +299,9 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
         EXPECT_NEAR(shownGrip, grip, 0.006f) << rows[0];
         EXPECT_NEAR(shownSpeed, units == 1 ? mph * 1.60931f : mph, 0.06f) << rows[0];
     }
+    // The bumper pushed out adds downforce and takes drag away.
+    EXPECT_GE(downforces[1], downforces[0] + 0.1f);
+    EXPECT_LE(drags[1], drags[0] - 0.05f);
     // The first slider moved half way: the garage car's bumper changes shape
     // and the rest of the car stays.
     EXPECT_EQ(Lines(captured, "test: wind tunnel amount "),
