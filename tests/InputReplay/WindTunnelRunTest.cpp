@@ -94,16 +94,21 @@ void SayWindTunnel(const char *when) {
     gCarCustomizeManager.CreatePreviewRideInfo(&ride);
     ride.SetWindTunnelParts();
     const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    // A gearing set on the ride stays through the figures' reading.
+    const Attrib::RefSpec gearing(Attrib::StringToKey("physics_tuning_slider"),
+                                  Attrib::StringToKey("gearing"));
+    ride.SetTuning(gearing, 0.25f);
     DALVehicleCommands::GetWindTunnelCarStats stats(&ride, car ? car->VehicleKey : 0u);
     gTheDALManager.HandleCommand(&stats, -1);
     int units = -1;
     gTheDALManager.GetInt(DAL_OPTIONS_SPEEDO_UNITS, units);
     const FEString *title = FE::String::FindString(kSculpt, FEHashUpper("TITLE_DATA"));
     bPrintf("test: wind tunnel %s: title 0x%08X, downforce %.4f, drag %.4f, grip %.3f, top speed %.3f mph, "
-            "units %d; shown grip %.3f, top speed %.3f, bars %.3f %.3f\n",
+            "units %d; shown grip %.3f, top speed %.3f, bars %.3f %.3f; gearing %.2f\n",
             when, title ? title->LabelHash : 0u, stats.downforce, stats.drag, stats.lateralGrip,
             stats.topSpeedMPH, units, NumberIn(kSculpt, FE_Autosculpt::kLateralGrip),
-            NumberIn(kSculpt, FE_Autosculpt::kTopSpeed), BarShare(1), BarShare(2));
+            NumberIn(kSculpt, FE_Autosculpt::kTopSpeed), BarShare(1), BarShare(2),
+            ride.GetTuning(gearing).position);
 }
 
 bool Shown(unsigned hash) {
@@ -278,15 +283,17 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
         ASSERT_EQ(rows.size(), 1u) << Tail(captured);
         unsigned title = 0;
         int units = -1;
-        float downforce = -1, drag = -1, grip = -1, mph = -1, shownGrip = -1, shownSpeed = -1, bars[2] = {};
+        float downforce = -1, drag = -1, grip = -1, mph = -1, shownGrip = -1, shownSpeed = -1, bars[2] = {},
+              gearing = -1;
         ASSERT_EQ(
             std::sscanf(rows[0].c_str() + prefix.size(),
                         "title 0x%X, downforce %f, drag %f, grip %f, top speed %f mph, units %d; shown grip "
-                        "%f, top speed %f, bars %f %f",
+                        "%f, top speed %f, bars %f %f; gearing %f",
                         &title, &downforce, &drag, &grip, &mph, &units, &shownGrip, &shownSpeed, &bars[0],
-                        &bars[1]),
-            10)
+                        &bars[1], &gearing),
+            11)
             << rows[0];
+        EXPECT_FLOAT_EQ(gearing, 0.25f) << "reading the sculpt share leaves the gearing alone: " << rows[0];
         downforces[at] = downforce, drags[at] = drag, ++at;
         EXPECT_NEAR(bars[0], downforce, 0.01f) << "the downforce bar: " << rows[0];
         EXPECT_NEAR(bars[1], drag, 0.01f) << "the drag bar: " << rows[0];
