@@ -3,7 +3,8 @@
 // box projected from the car's matrices, and the box's pixels (how many,
 // how many near black, how many of the body swatch's hue, the coloured
 // ones' median hue), printed as one
-// "test: <where> car body: ..." line.
+// "test: <where> car body: ..." line; and the pixels that change in the
+// front bumper's box between two pictures.
 
 #include "Host/display/Readout.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -11,10 +12,15 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/View.hpp"
 #include "World/CarPart.hpp"
+#include "World/AutoSculpt.hpp"
 #include "World/CarRender.hpp"
+#include "Lumivex/eSolid.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace GarageCarPicture {
@@ -96,6 +102,117 @@ inline void SayCarBody(const char *where) {
     bPrintf("test: %s car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %.0f (paint s %.2f), "
             "median hue %.0f\n",
             where, left, top, right, bottom, pixels, dark, inHue, paintHue, paintSat, median);
+}
+
+// The garage car's front bumper on the shown picture: the box of its mesh
+// and of its morph targets, projected from the car's matrices, in picture
+// pixels; false without a posed bumper.
+struct ScreenBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+inline bool ProjectedBox(const float lo[3], const float hi[3], const Host::Display::Picture &p,
+                         ScreenBox &box) {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    View *view = View::GetView(1);
+    const eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
+    if (!car || !target || target->ScissorW <= 0 || target->ScissorH <= 0 || p.Width == 0)
+        return false;
+    const bMatrix4 &m = car->BodyMatrix;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const float cx = i & 1 ? hi[0] : lo[0], cy = i & 2 ? hi[1] : lo[1], cz = i & 4 ? hi[2] : lo[2];
+        const bVector3 world(car->Position.x + cx * m.v0.x + cy * m.v1.x + cz * m.v2.x,
+                             car->Position.y + cx * m.v0.y + cy * m.v1.y + cz * m.v2.y,
+                             car->Position.z + cx * m.v0.z + cy * m.v1.z + cz * m.v2.z);
+        bVector3 screen;
+        view->GetScreenPosition(&screen, &world);
+        x0 = std::min(x0, screen.x), x1 = std::max(x1, screen.x);
+        y0 = std::min(y0, screen.y), y1 = std::max(y1, screen.y);
+    }
+    const float sx = static_cast<float>(p.Width) / target->ScissorW,
+                sy = static_cast<float>(p.Height) / target->ScissorH;
+    box.left = std::max(0, static_cast<int>(x0 * sx));
+    box.right = std::min(static_cast<int>(p.Width), static_cast<int>(x1 * sx) + 1);
+    box.top = std::max(0, static_cast<int>(y0 * sy));
+    box.bottom = std::min(static_cast<int>(p.Height), static_cast<int>(y1 * sy) + 1);
+    return box.right > box.left && box.bottom > box.top;
+}
+
+inline bool BumperBox(const Host::Display::Picture &p, ScreenBox &box) {
+    const eSolid *bumper = AutoSculpt::mSourceSolidList[RegionFrontBumper];
+    if (!bumper)
+        return false;
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i)
+        lo[i] = bumper->AABBMin[i], hi[i] = bumper->AABBMax[i];
+    for (int z = 1; bumper->mMorphTargetList && z <= 10; ++z)
+        if (const eSolid *t = bumper->GetMorphTarget(z)->mTarget.get())
+            for (int i = 0; i < 3; ++i)
+                lo[i] = std::min(lo[i], t->AABBMin[i]), hi[i] = std::max(hi[i], t->AABBMax[i]);
+    return ProjectedBox(lo, hi, p, box);
+}
+
+inline bool CarBox(const Host::Display::Picture &p, ScreenBox &box) {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    if (!car || !car->RenderInfo)
+        return false;
+    const bVector3 &mn = car->RenderInfo->AABBMin, &mx = car->RenderInfo->AABBMax;
+    const float lo[3] = {mn.x, mn.y, mn.z}, hi[3] = {mx.x, mx.y, mx.z};
+    return ProjectedBox(lo, hi, p, box);
+}
+
+// Between two pictures of the garage car, the pixels that changed inside
+// the bumper's box (which a pushed-out bumper may take past the car's) and,
+// apart, in the rest of the car's box, said as "test: <where> pixels: ...".
+inline void SayBumperChange(const char *where, const Host::Display::Picture &before,
+                            const Host::Display::Picture &after) {
+    ScreenBox bumper, car;
+    if (before.Width != after.Width || before.Height != after.Height || !BumperBox(after, bumper) ||
+        !CarBox(after, car)) {
+        bPrintf("test: %s pixels: none\n", where);
+        return;
+    }
+    const ScreenBox all{std::min(car.left, bumper.left), std::min(car.top, bumper.top),
+                        std::max(car.right, bumper.right), std::max(car.bottom, bumper.bottom)};
+    int inBumper = 0, bumperChanged = 0, elsewhere = 0, elsewhereChanged = 0;
+    for (int y = all.top; y < all.bottom; ++y)
+        for (int x = all.left; x < all.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * after.Width + static_cast<size_t>(x);
+            const uint32_t a = before.Pixels[i], b = after.Pixels[i];
+            int d = 0;
+            for (int c = 0; c < 24; c += 8)
+                d += std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF));
+            const bool changed = d > 48;
+            if (bumper.Holds(x, y))
+                ++inBumper, bumperChanged += changed;
+            else if (car.Holds(x, y))
+                ++elsewhere, elsewhereChanged += changed;
+        }
+    bPrintf("test: %s pixels: bumper box (%d,%d)-(%d,%d), %d of %d changed; rest of the car box "
+            "(%d,%d)-(%d,%d), %d of %d changed\n",
+            where, bumper.left, bumper.top, bumper.right, bumper.bottom, bumperChanged, inBumper, car.left,
+            car.top, car.right, car.bottom, elsewhereChanged, elsewhere);
+}
+
+// A "test: <where> pixels: ..." line read back; `ok` false when malformed.
+struct BumperChange {
+    std::string line;
+    int bumper = -1, bumperOf = 0, rest = -1, restOf = 0;
+    bool ok = false;
+};
+inline BumperChange ReadBumperChange(const std::string &line, const std::string &where) {
+    BumperChange c;
+    c.line = line;
+    const std::string prefix = "test: " + where + " pixels: ";
+    c.ok = line.compare(0, prefix.size(), prefix) == 0 &&
+           std::sscanf(line.c_str() + prefix.size(),
+                       "bumper box (%*d,%*d)-(%*d,%*d), %d of %d changed; rest of the car box "
+                       "(%*d,%*d)-(%*d,%*d), %d of %d changed",
+                       &c.bumper, &c.bumperOf, &c.rest, &c.restOf) == 4;
+    return c;
 }
 
 } // namespace GarageCarPicture

@@ -4,9 +4,10 @@
 // bought for grip racing, the new car is shown on the cars and blueprints
 // screen, its blueprint's customisation menu buys a power package into the
 // cart, its body kit is taken to the sculpt screen and its front bumper
-// sculpted, then discarded; backing out pays for the package, and leaving
-// saves the career, which the card then holds; the run's input log plays
-// back with the same screens.
+// sculpted, the garage car's bumper changing shape with the slider, then
+// discarded; backing out pays for the package, and leaving saves the
+// career, which the card then holds; the run's input log plays back with
+// the same screens.
 
 #include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/GarageRunCapture.hpp"
@@ -122,6 +123,7 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
     Host::Gs::SetDrawPixels(false);
 }
 
+using GarageCarPicture::SayBumperChange;
 using GarageCarPicture::SayCarBody;
 
 // The stored blueprint's performance in its mode, as the data layer rates a
@@ -348,14 +350,30 @@ void Sculpt(const PadRun::Pad &run) {
     const int zones = part ? part->GetValidZones(FeCust::REGION_FRONT_BUMPER) : -1;
     const float amountBefore =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
+    // The turntable keeps the main menu's speed (the sample bumper names no
+    // sculpt camera): held still here so that frames compare pixel by pixel.
+    FeGarageMain *garage = FeGarageMain::spInstance;
+    const float turning = garage ? garage->mCarRotateSpeed : 0.0f;
+    if (garage)
+        garage->mCarRotateSpeed = 0.0f;
     Host::Gs::SetDrawPixels(true);
     run.Passes(10);
     PadRun::Screen("sculpt", nullptr);
+    Host::Display::Picture unsculpted, still, sculpted;
+    Host::Display::ReadOutNow(&unsculpted);
+    // Ten frames more with nothing pressed: what changes by itself.
+    run.Passes(10);
+    Host::Display::ReadOutNow(&still);
+    SayBumperChange("sculpt unmoved", unsculpted, still);
     for (int i = 0; i < 25; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 6);
     run.Passes(10);
     PadRun::Screen("sculpt after the slider", nullptr);
+    Host::Display::ReadOutNow(&sculpted);
+    SayBumperChange("sculpt slider", still, sculpted);
     Host::Gs::SetDrawPixels(false);
+    if (garage)
+        garage->mCarRotateSpeed = turning;
     const float amountAfter =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
     bPrintf("test: sculpt screen %s, %d front bumper zone(s), amount %.2f -> %.2f\n", screen ? "yes" : "no",
@@ -901,6 +919,22 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_EQ(Lines(captured, "test: after the sculpting, "),
               std::vector<std::string>{"test: after the sculpting, 1 item(s) in the cart"})
         << Tail(captured);
+    // The slider reshapes the garage car's bumper: between the slider's
+    // start and half way many pixels change in the bumper's box and few in
+    // the rest of the car's; ten frames with nothing pressed change neither.
+    auto change = [&](const char *where) {
+        const std::vector<std::string> rows = Lines(captured, std::string("test: ") + where + " pixels: ");
+        EXPECT_EQ(rows.size(), 1u) << where << Tail(captured);
+        const GarageCarPicture::BumperChange c =
+            GarageCarPicture::ReadBumperChange(rows.empty() ? "" : rows[0], where);
+        EXPECT_TRUE(c.ok) << c.line;
+        return c;
+    };
+    const GarageCarPicture::BumperChange unmoved = change("sculpt unmoved"), slid = change("sculpt slider");
+    EXPECT_GT(slid.bumperOf, 1000) << "the bumper fills part of the picture: " << slid.line;
+    EXPECT_GE(slid.bumper, 40) << "the bumper's shape changed: " << slid.line;
+    EXPECT_LE(slid.rest * 10, slid.bumper) << "the rest of the car stayed: " << slid.line;
+    EXPECT_LE(unmoved.bumper + unmoved.rest, 5) << unmoved.line;
     for (const char *where : {"sculpt", "sculpt after the slider"}) {
         const std::vector<std::string> look =
             Lines(captured, std::string("look: ") + where + ": placeholders");

@@ -1,6 +1,7 @@
 // The suite's tests, or, asked by one of them, the debug race's, the front
-// end's, the career menus', the garage's, the options', the paused race's or the post-race
-// capture, or the race rounds, in a process of its own.
+// end's, the career menus', the garage's, the wind tunnel's, the options',
+// the paused race's or the post-race capture, or the race rounds, in a
+// process of its own.
 
 #include "InputReplay/CarEffectsRunCapture.hpp"
 #include "InputReplay/CareerMenusCapture.hpp"
@@ -22,6 +23,7 @@
 #include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 #include "InputReplay/TwoPadRunCapture.hpp"
+#include "InputReplay/WindTunnelRunCapture.hpp"
 #include "InputReplay/WorldSoundRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,8 @@ int main(int argc, char **argv) {
         CaptureGarageRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureGarageTuningRun) == 0)
         CaptureGarageTuningRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureWindTunnelRun) == 0)
+        CaptureWindTunnelRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubCircuitRun) == 0)

@@ -2743,7 +2743,7 @@ TEST_F(SampleVaults, SampleCarsAreNotSkinned) {
 }
 
 // Sliders: a slider not in the list is slot 0; the body-sculpt slider is
-// never stored and reads 0 on an unsculpted body.
+// never stored, reads 0 on an unsculpted body and has its own slot.
 TEST_F(SampleVaults, TuningSlidersByReference) {
     const Attrib::Gen::physics_tuning_slider_list list(0x20C0A1F4u);
     ASSERT_GE(list.Num_sliders(), 2u);
@@ -2757,6 +2757,10 @@ TEST_F(SampleVaults, TuningSlidersByReference) {
     ride.SetTuning(sculpt, 0.9f);
     EXPECT_FLOAT_EQ(ride.GetTuningRecord(0).position, 0.3f);
     EXPECT_EQ(ride.GetTuning(sculpt).position, 0.0f);
+    // The body-sculpt slider has a place of its own in the list: reading it
+    // leaves slot 0 alone.
+    EXPECT_GT(RideInfo::GetArrayIndexForSlider(sculpt), 0);
+    EXPECT_FLOAT_EQ(ride.GetTuningRecord(0).position, 0.3f);
 }
 
 // The sample parts' tuning: the sliders of the slider list, the ranges the
@@ -2767,7 +2771,8 @@ TEST_F(SampleVaults, SamplePartsUnlockTuningAndShowOnTheBars) {
     using namespace Refactor::Physics::Upgrades;
     Physics::Info::Init();
     const Attrib::Gen::physics_tuning_slider_list list(0x20C0A1F4u);
-    ASSERT_EQ(list.Num_sliders(), 4u);
+    ASSERT_EQ(list.Num_sliders(), 5u) << "four tuning sliders and the body-sculpt one";
+    EXPECT_EQ(list.sliders(4).GetCollectionKey(), 0xBBADA6D1u);
     TuningMap map;
     GetTuningMapFromUpgradeParts(
         {{StringToKey("engine"), 2u}, {StringToKey("tires"), 1u}, {StringToKey("turbo_kit"), 0u}}, map);

@@ -188,6 +188,9 @@ int CarRenderInfo::GetLOD(View *view, const bVector3 *position, const bMatrix4 *
     bMatrix4 test = Placed(Then(CarScaleMatrix, *matrix), *position);
     if (view->GetVisibleState(&AABBMin, &AABBMax, &test) == EVISIBLESTATE_NOT)
         return -1;
+    // A slider move in the garage reshapes the sculpted meshes without a reload.
+    if (!Racing() && pRideInfo)
+        pRideInfo->mAutoSculpt.DoFastPose(pRideInfo);
     int steps = Steps(CarBodyLodSwapSize, size);
     if (reflection && !fe)
         ++steps;

@@ -1,0 +1,357 @@
+// The garage's wind tunnel in a run of the whole game on the sample disc,
+// driven from a pad: a new career buys the hatch, whose front bumper is its
+// only sculptable wind-tunnel part; from the customisation menu's root the
+// wind tunnel opens on the bumper (by the option the menu sends: no menu
+// root of the tree lists it), shows the data layer's figures for the car
+// previewed, its first slider reshapes the bumper on the garage car and
+// raises the downforce the bars show, and
+// back keeps the shaped part in the cart. The option is no pad input, so the
+// run's log is not played back.
+
+#include "InputReplay/GarageCarPicture.hpp"
+#include "InputReplay/PadRun.hpp"
+#include "InputReplay/RunSupport.hpp"
+#include "InputReplay/WindTunnelRunCapture.hpp"
+
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/VehicleDB.hpp"
+#include "FEng/FEHash.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
+#include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
+#include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Host/display/Readout.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/AutoSculpt.hpp"
+#include "World/CarRender.hpp"
+#include "World/RideInfo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace RunSupport;
+using PadRun::ToRow;
+
+constexpr const char *kSculpt = "FE_Autosculpt.fng";
+
+// The first number in a package's text object, -1 when it has none.
+float NumberIn(const char *package, unsigned hash) {
+    const FEString *text = FE::String::FindString(package, hash);
+    std::string digits;
+    for (const short *c = text ? text->GetString() : nullptr; c && *c; ++c) {
+        const bool part = (*c >= '0' && *c <= '9') || (*c == '.' && !digits.empty());
+        if (part)
+            digits += static_cast<char>(*c);
+        else if (!digits.empty())
+            break;
+    }
+    return digits.empty() ? -1.0f : std::strtof(digits.c_str(), nullptr);
+}
+
+// A rating bar's share of its backing as drawn, -1 without the pair.
+float BarShare(int n) {
+    char bar[32], backing[32];
+    std::snprintf(bar, sizeof bar, "STATS_BAR_%d", n);
+    std::snprintf(backing, sizeof backing, "STATS_BACKING_%d", n);
+    FEObject *b = FE::Object::FindObject(kSculpt, FEHashUpper(bar));
+    FEObject *k = FE::Object::FindObject(kSculpt, FEHashUpper(backing));
+    float w = 0, h = 0, bw = 0, bh = 0;
+    if (!b || !k)
+        return -1.0f;
+    FE::Object::GetSize(b, w, h);
+    FE::Object::GetSize(k, bw, bh);
+    return bw > 0 ? w / bw : -1.0f;
+}
+
+// The wind tunnel's figures as the screen shows them and as the data layer
+// rates the car previewed: "test: wind tunnel <when>: ...".
+void SayWindTunnel(const char *when) {
+    RideInfo ride;
+    gCarCustomizeManager.CreatePreviewRideInfo(&ride);
+    ride.SetWindTunnelParts();
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    // A gearing set on the ride stays through the figures' reading.
+    const Attrib::RefSpec gearing(Attrib::StringToKey("physics_tuning_slider"),
+                                  Attrib::StringToKey("gearing"));
+    ride.SetTuning(gearing, 0.25f);
+    DALVehicleCommands::GetWindTunnelCarStats stats(&ride, car ? car->VehicleKey : 0u);
+    gTheDALManager.HandleCommand(&stats, -1);
+    int units = -1;
+    gTheDALManager.GetInt(DAL_OPTIONS_SPEEDO_UNITS, units);
+    const FEString *title = FE::String::FindString(kSculpt, FEHashUpper("TITLE_DATA"));
+    bPrintf("test: wind tunnel %s: title 0x%08X, downforce %.4f, drag %.4f, grip %.3f, top speed %.3f mph, "
+            "units %d; shown grip %.3f, top speed %.3f, bars %.3f %.3f; gearing %.2f\n",
+            when, title ? title->LabelHash : 0u, stats.downforce, stats.drag, stats.lateralGrip,
+            stats.topSpeedMPH, units, NumberIn(kSculpt, FE_Autosculpt::kLateralGrip),
+            NumberIn(kSculpt, FE_Autosculpt::kTopSpeed), BarShare(1), BarShare(2),
+            ride.GetTuning(gearing).position);
+}
+
+bool Shown(unsigned hash) {
+    const FEObject *o = FE::Object::FindObject(kSculpt, hash);
+    return o && (o->Flags & 1u) == 0;
+}
+
+// The menu root's rows: whether one is the wind tunnel.
+bool RootListsTheTunnel() {
+    FEAnimMenuLevel *root =
+        FECustomizationMenu::mInstance ? FECustomizationMenu::mInstance->GetCurrentLevel() : nullptr;
+    if (!root)
+        return false;
+    for (FETreeDataNode *node : root->GetNodes())
+        if (node->mId == FEOPTION_CUST_WIND_TUNNEL)
+            return true;
+    return false;
+}
+
+} // namespace
+
+[[noreturn]] void CaptureWindTunnelRun(const std::string &disc, const std::string &logs,
+                                       const std::string &out) {
+    SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
+    const PadRun::Pad run(pad);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // the career's tree
+    run.WaitFor("FEHubTree.fng");
+    ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_HUBMAP_CARS);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_HUBMAP_CARLOT);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FECarLot.fng");
+    run.Passes(30);
+    // The hatch, whose front bumper is sculptable.
+    FECarLotStateManager *lot = FECarLotStateManager::sInstance;
+    const int listed = lot ? static_cast<int>(lot->GetCurrentCarList().size()) : 0;
+    for (int i = 0; lot && i < listed; ++i) {
+        const FeGarageMain *garage = FeGarageMain::spInstance;
+        const FECarRecord *car =
+            garage ? DALVehicleCommands::GetCarStable()->GetCarRecordByHandle(garage->mCarHandle) : nullptr;
+        if (car && car->VehicleKey == Attrib::StringToKey("kestrel"))
+            break;
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        run.Passes(10);
+    }
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    if (cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName))
+        run.Press(SDL_CONTROLLER_BUTTON_A); // pay with cash
+    run.WaitFor("FE_ModeSelect.fng");
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // grip
+    run.WaitFor("FECarsBlueprints.fng");
+    run.Passes(60);
+    const uint32_t bought = lot ? lot->GetBoughtCar() : 0;
+    const FECarRecord *boughtCar =
+        bought ? DALVehicleCommands::GetCarStable()->GetCarRecordByHandle(bought) : nullptr;
+    bPrintf("test: bought the hatch %s\n",
+            boughtCar && boughtCar->VehicleKey == Attrib::StringToKey("kestrel") ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // customise
+    run.WaitFor("FECustomizationMenu.fng");
+    run.Passes(30);
+    bPrintf("test: menu root lists the wind tunnel %s; sculptable parts %s\n",
+            RootListsTheTunnel() ? "yes" : "no",
+            FEAutosculptStateManager::HasAutosculptableParts() ? "yes" : "no");
+
+    // The tunnel, as the menu opens it on its option.
+    const int items = ShoppingCart::sCarts[PLAYER_1].GetNumItems();
+    FEManager::mInstance->OnOptionSelected(FEOPTION_CUST_WIND_TUNNEL, FEStateManager::PAD_BUTTON_PRESSED);
+    run.WaitFor(kSculpt);
+    run.Passes(150); // the camera settles
+    const FEAutosculptStateManager *flow = FEAutosculptStateManager::sInstance;
+    const FE_Autosculpt *screen = FE_Autosculpt::sInstance;
+    AutosculptSelectablePart *part = screen ? screen->GetPart() : nullptr;
+    bPrintf("test: wind tunnel screen %s, tunnel %s, %d part(s), zone %d, state %d, part of slot %d\n",
+            screen ? "yes" : "no", flow && flow->IsWindTunnelMode() ? "yes" : "no",
+            flow ? flow->GetNumWindTunnelParts() : -1, flow ? flow->GetWindTunnelIdx() : -1,
+            flow ? flow->GetCurState() : -1, part ? static_cast<int>(part->GetSlotId()) : -1);
+    int shownButtons = 0;
+    for (unsigned b : FE_Autosculpt::kBumperButtons)
+        shownButtons += Shown(b);
+    for (unsigned b : FE_Autosculpt::kZoneSwitchPrompts)
+        shownButtons += Shown(b);
+    bPrintf("test: wind tunnel display %s, renderer slot %d (of %d-%d), bumper and zone buttons shown %d\n",
+            AutoSculpt::mWindTunnelEnabled ? "on" : "off", DrawWindTunnel,
+            static_cast<int>(GetRenderWindTunnelSlotID(0)), static_cast<int>(GetRenderWindTunnelSlotID(8)),
+            shownButtons);
+    // The turntable keeps the main menu's speed (the sample bumper names no
+    // sculpt camera): held still here so that frames compare pixel by pixel.
+    FeGarageMain *garage = FeGarageMain::spInstance;
+    if (garage)
+        garage->mCarRotateSpeed = 0.0f;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen("wind tunnel", nullptr);
+    GarageCarPicture::SayCarBody("wind tunnel");
+    SayWindTunnel("opened");
+    Host::Display::Picture before, after;
+    Host::Display::ReadOutNow(&before);
+    const float amountBefore =
+        part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
+    for (int i = 0; i < 25; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 6);
+    run.Passes(10);
+    Host::Display::ReadOutNow(&after);
+    GarageCarPicture::SayBumperChange("wind tunnel slider", before, after);
+    PadRun::Screen("wind tunnel after the slider", nullptr);
+    Host::Gs::SetDrawPixels(false);
+    const float amountAfter =
+        part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
+    bPrintf("test: wind tunnel amount %.2f -> %.2f\n", amountBefore, amountAfter);
+    SayWindTunnel("after the slider");
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back: the part kept
+    run.WaitFor("FECustomizationMenu.fng");
+    run.Passes(30);
+    bPrintf("test: after the wind tunnel, %d item(s) in the cart (was %d), body in the cart %s, tunnel %s, "
+            "display %s\n",
+            ShoppingCart::sCarts[PLAYER_1].GetNumItems(), items,
+            ShoppingCart::sCarts[PLAYER_1].IsPartTypeInCart(CARSLOTID_BODY) ? "yes" : "no",
+            FEAutosculptStateManager::sInstance ? "still up" : "left",
+            AutoSculpt::mWindTunnelEnabled ? "on" : "off");
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBackKeepsThePart) {
+    const std::string disc = BuildDir() + "/disc";
+    const CaptureRun capture(kCaptureWindTunnelRun, disc, "tw-wind-tunnel");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
+    EXPECT_EQ(Lines(captured, "test: bought the hatch "),
+              std::vector<std::string>{"test: bought the hatch yes"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: menu root lists the wind tunnel "),
+              std::vector<std::string>{"test: menu root lists the wind tunnel no; sculptable parts yes"})
+        << "the run opens the tunnel by its option because no root row offers it";
+    // The tunnel opens on the bumper, the hatch's one wind-tunnel part: the
+    // bumper and zone-switch buttons hidden, the renderer told the first
+    // wind-tunnel slot.
+    char opened[128];
+    std::snprintf(opened, sizeof opened,
+                  "test: wind tunnel screen yes, tunnel yes, 1 part(s), zone %d, state %d, "
+                  "part of slot %d",
+                  WIND_TUNNEL_FRONT_BUMPER, STATE_FRONTBUMPER, CARSLOTID_BODY);
+    EXPECT_EQ(Lines(captured, "test: wind tunnel screen "), std::vector<std::string>{opened})
+        << Tail(captured);
+    char display[128];
+    std::snprintf(
+        display, sizeof display,
+        "test: wind tunnel display on, renderer slot %d (of %d-%d), bumper and zone buttons shown 0",
+        static_cast<int>(GetRenderWindTunnelSlotID(0)), static_cast<int>(GetRenderWindTunnelSlotID(0)),
+        static_cast<int>(GetRenderWindTunnelSlotID(8)));
+    EXPECT_EQ(Lines(captured, "test: wind tunnel display "), std::vector<std::string>{display});
+    // The figures shown are the data layer's for the previewed car: grip as
+    // is, the top speed in the units option's (1: km/h), and drag falls as
+    // downforce rises, both from one sculpt share.
+    float downforces[2] = {-1, -1}, drags[2] = {-1, -1};
+    int at = 0;
+    for (const char *when : {"opened", "after the slider"}) {
+        SCOPED_TRACE(when);
+        const std::string prefix = std::string("test: wind tunnel ") + when + ": ";
+        const std::vector<std::string> rows = Lines(captured, prefix);
+        ASSERT_EQ(rows.size(), 1u) << Tail(captured);
+        unsigned title = 0;
+        int units = -1;
+        float downforce = -1, drag = -1, grip = -1, mph = -1, shownGrip = -1, shownSpeed = -1, bars[2] = {},
+              gearing = -1;
+        ASSERT_EQ(
+            std::sscanf(rows[0].c_str() + prefix.size(),
+                        "title 0x%X, downforce %f, drag %f, grip %f, top speed %f mph, units %d; shown grip "
+                        "%f, top speed %f, bars %f %f; gearing %f",
+                        &title, &downforce, &drag, &grip, &mph, &units, &shownGrip, &shownSpeed, &bars[0],
+                        &bars[1], &gearing),
+            11)
+            << rows[0];
+        EXPECT_FLOAT_EQ(gearing, 0.25f) << "reading the sculpt share leaves the gearing alone: " << rows[0];
+        downforces[at] = downforce, drags[at] = drag, ++at;
+        EXPECT_NEAR(bars[0], downforce, 0.01f) << "the downforce bar: " << rows[0];
+        EXPECT_NEAR(bars[1], drag, 0.01f) << "the drag bar: " << rows[0];
+        EXPECT_EQ(title, 0x550000E4u) << "the wind tunnel's title";
+        EXPECT_GE(downforce, 0.2f - 1e-4f);
+        EXPECT_LE(downforce, 0.9f + 1e-4f);
+        EXPECT_NEAR(drag, 0.8f - (downforce - 0.2f) * 0.5f / 0.7f, 1e-3f) << rows[0];
+        EXPECT_GT(grip, 0.5f) << rows[0];
+        EXPECT_GT(mph, 50.0f) << rows[0];
+        EXPECT_NEAR(shownGrip, grip, 0.006f) << rows[0];
+        EXPECT_NEAR(shownSpeed, units == 1 ? mph * 1.60931f : mph, 0.06f) << rows[0];
+    }
+    // The bumper pushed out adds downforce and takes drag away.
+    EXPECT_GE(downforces[1], downforces[0] + 0.1f);
+    EXPECT_LE(drags[1], drags[0] - 0.05f);
+    // The first slider moved half way: the garage car's bumper changes shape
+    // and the rest of the car stays.
+    EXPECT_EQ(Lines(captured, "test: wind tunnel amount "),
+              std::vector<std::string>{"test: wind tunnel amount 0.00 -> 0.50"});
+    const std::vector<std::string> slid = Lines(captured, "test: wind tunnel slider pixels: ");
+    ASSERT_EQ(slid.size(), 1u) << Tail(captured);
+    const GarageCarPicture::BumperChange change =
+        GarageCarPicture::ReadBumperChange(slid[0], "wind tunnel slider");
+    ASSERT_TRUE(change.ok) << slid[0];
+    EXPECT_GT(change.bumperOf, 1000) << change.line;
+    EXPECT_GE(change.bumper, 40) << "the bumper's shape changed: " << change.line;
+    EXPECT_LE(change.rest * 10, change.bumper) << "the rest of the car stayed: " << change.line;
+    // The car in the tunnel is lit in its paint; the screen's texts overlap
+    // nothing and none is missing.
+    const std::vector<std::string> body = Lines(captured, "test: wind tunnel car body: ");
+    ASSERT_EQ(body.size(), 1u) << Tail(captured);
+    int pixels = 0, dark = -1;
+    ASSERT_EQ(std::sscanf(body[0].c_str(),
+                          "test: wind tunnel car body: box (%*d,%*d)-(%*d,%*d), %d pixel(s), %d dark",
+                          &pixels, &dark),
+              2)
+        << body[0];
+    EXPECT_GT(pixels, 400) << body[0];
+    EXPECT_LT(dark * 3, pixels) << body[0];
+    for (const char *where : {"wind tunnel", "wind tunnel after the slider"}) {
+        const std::vector<std::string> look =
+            Lines(captured, std::string("look: ") + where + ": placeholders");
+        ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
+        EXPECT_NE(look[0].find("placeholders 0, overlaps 0,"), std::string::npos) << look[0];
+    }
+    // Back keeps the shaped part: the body kit goes into the cart, the flow
+    // leaves and the tunnel's display is off.
+    const std::vector<std::string> after = Lines(captured, "test: after the wind tunnel, ");
+    ASSERT_EQ(after.size(), 1u) << Tail(captured);
+    int items = -1, was = -1;
+    char rest[96] = {};
+    ASSERT_EQ(std::sscanf(after[0].c_str(),
+                          "test: after the wind tunnel, %d item(s) in the cart (was %d), %95[^\n]", &items,
+                          &was, rest),
+              3)
+        << after[0];
+    EXPECT_EQ(items, was + 1) << after[0];
+    EXPECT_STREQ(rest, "body in the cart yes, tunnel left, display off");
+}
+
+} // namespace
