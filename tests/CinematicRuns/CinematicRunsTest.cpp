@@ -119,11 +119,26 @@ const std::string kRace = "--headless --SkipFE 1 --SkipFERaceID l6r_circuit_fini
 
 // A second into the race the world moment plays where the player's car is:
 // the cars go past the camera by the road, then the starter girl waving by
-// it fills the picture; the race goes on afterwards.
+// it fills the picture; the race goes on afterwards. A replay of the run
+// shows the same pictures.
 TEST(CinematicRuns, TheWorldMomentShowsTheCarsGoingPastTheStarterGirl) {
     const std::string dir = Folder("moment-frames");
-    const ProgramRun r = RunProgram(kRace + " --SkipFENumAICars 1 --frames 900 --capture-every 10 --capture-frames '" + dir + "'");
+    const ProgramRun r = RunProgram(kRace + " --SkipFENumAICars 1 --frames 900 --capture '" + dir +
+                                    "' --capture-every 10 --capture-frames '" + dir + "/captured'");
     ASSERT_EQ(r.Status, 0) << Tail(r.Output);
+    const ProgramRun replay = RunProgram("--headless --replay '" + dir +
+                                         "' --capture-every 10 --capture-frames '" + dir + "/replayed'");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_NE(Find(replay.Output, "the checksums of all 900 frames matched"), std::string::npos)
+        << Tail(replay.Output);
+    for (int i = 10; i <= 900; i += 10) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", i);
+        Host::Display::Picture a, b;
+        ASSERT_TRUE(TestSupport::ReadPng(dir + "/captured" + name, &a)) << name;
+        ASSERT_TRUE(TestSupport::ReadPng(dir + "/replayed" + name, &b)) << name;
+        EXPECT_EQ(a.Pixels, b.Pixels) << name;
+    }
     const size_t started = Find(r.Output, "GRacerInfo: racer 0 ");
     const size_t racing = Find(r.Output, "state 7 -> 8");
     const size_t moment = Find(r.Output, "fSceneName=\"MomentSample\" fSceneType=\"Moment\"");
@@ -139,7 +154,7 @@ TEST(CinematicRuns, TheWorldMomentShowsTheCarsGoingPastTheStarterGirl) {
     EXPECT_EQ(Find(r.Output, "NISActivity: \"MomentSample\" hands car"), std::string::npos)
         << "a moment takes no race car";
 
-    const std::vector<Frame> frames = ReadFrames(dir, 900, 10);
+    const std::vector<Frame> frames = ReadFrames(dir + "/captured", 900, 10);
     ASSERT_EQ(frames.size(), 90u);
     const auto runs = BarRuns(frames);
     // The start's flyby, then the moment.
@@ -197,7 +212,8 @@ void ExpectTheFinishCamera(const std::string &opponents, bool mustWin) {
     EXPECT_LT(crossed, played);
     EXPECT_LT(ends, results) << "the results do not wait for the finish camera";
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND", results), std::string::npos)
-        << "the post-race flow does not go on\n" << Tail(r.Output);
+        << "the post-race flow does not go on\n"
+        << Tail(r.Output);
     // The race-end scene drawn is the one for the race's outcome.
     const bool won = r.Output.compare(results + 23, human.size(), human) == 0;
     if (mustWin) {
