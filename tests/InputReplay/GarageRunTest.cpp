@@ -350,12 +350,12 @@ void Sculpt(const PadRun::Pad &run) {
     const int zones = part ? part->GetValidZones(FeCust::REGION_FRONT_BUMPER) : -1;
     const float amountBefore =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
-    // The turntable keeps the main menu's speed (the sample bumper names no
-    // sculpt camera): held still here so that frames compare pixel by pixel.
-    FeGarageMain *garage = FeGarageMain::spInstance;
-    const float turning = garage ? garage->mCarRotateSpeed : 0.0f;
-    if (garage)
-        garage->mCarRotateSpeed = 0.0f;
+    // The zone's camera frames the garage: its key, the screen the garage
+    // framed and the turntable's speed.
+    const FeGarageMain *garage = FeGarageMain::spInstance;
+    bPrintf("test: sculpt camera 0x%08X, garage framing 0x%08X, turntable %.3f\n",
+            screen ? screen->GetCurrentSliderCam() : 0u, garage ? garage->mScreenKeyCamIsSetTo : 0u,
+            garage ? garage->mCarRotateSpeed : -1.0f);
     Host::Gs::SetDrawPixels(true);
     run.Passes(10);
     PadRun::Screen("sculpt", nullptr);
@@ -372,8 +372,6 @@ void Sculpt(const PadRun::Pad &run) {
     Host::Display::ReadOutNow(&sculpted);
     SayBumperChange("sculpt slider", still, sculpted);
     Host::Gs::SetDrawPixels(false);
-    if (garage)
-        garage->mCarRotateSpeed = turning;
     const float amountAfter =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
     bPrintf("test: sculpt screen %s, %d front bumper zone(s), amount %.2f -> %.2f\n", screen ? "yes" : "no",
@@ -912,6 +910,19 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
               3)
         << sculpts[0] << Tail(captured);
     EXPECT_EQ(zones, 3) << "the kestrel's bumper has three morph targets";
+    // The sculpt screen's first zone names its camera; the garage frames
+    // that screen and its turntable stands still.
+    const std::vector<std::string> cameras = Lines(captured, "test: sculpt camera ");
+    ASSERT_EQ(cameras.size(), 1u) << Tail(captured);
+    unsigned camera = 0, framing = 0;
+    float turntable = -1;
+    ASSERT_EQ(std::sscanf(cameras[0].c_str(), "test: sculpt camera 0x%X, garage framing 0x%X, turntable %f",
+                          &camera, &framing, &turntable),
+              3)
+        << cameras[0];
+    EXPECT_EQ(camera, Attrib::StringToLowerCaseKey("sculpt_front_bumper_1")) << cameras[0];
+    EXPECT_EQ(framing, camera) << cameras[0];
+    EXPECT_EQ(turntable, 0.0f) << cameras[0];
     EXPECT_GT(amountAfter, amountBefore + 0.1f) << sculpts[0];
     EXPECT_EQ(Lines(captured, "test: sculpt back on the root "),
               std::vector<std::string>{"test: sculpt back on the root yes"})
