@@ -869,8 +869,12 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     const float reach = std::max(sides[0], sides[1]) * 0.5f;
     EXPECT_LT(std::hypot(onSkin.middle[0] - centre[0], onSkin.middle[1] - centre[1]), reach)
         << "the vinyl sits in its region: " << regions[0];
-    EXPECT_LE(moved.middle[1], onSkin.middle[1] - 2.0f) << "up the skin";
-    EXPECT_NEAR(moved.middle[0], onSkin.middle[0], 1.5f) << "and not across";
+    // Which way of the skin the stick's up is follows the side of the car
+    // the garage camera shows: along one of the skin's axes, not across.
+    const float along[2] = {std::fabs(moved.middle[0] - onSkin.middle[0]),
+                            std::fabs(moved.middle[1] - onSkin.middle[1])};
+    EXPECT_GE(std::max(along[0], along[1]), 2.0f) << "moved on the skin";
+    EXPECT_LE(std::min(along[0], along[1]), 1.5f) << "along one of its axes";
     EXPECT_NEAR(moved.drawn, onSkin.drawn, onSkin.drawn / 5) << "the same vinyl";
     const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
     ASSERT_EQ(placed.size(), 1u) << Tail(captured);
