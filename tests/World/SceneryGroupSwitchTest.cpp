@@ -112,4 +112,42 @@ TEST_F(Groups, TheDoorOpensWithTheTrackAndEverythingShutsAtTheClose) {
     }
 }
 
+// A group's barriers are the player's only when the group is a
+// drive-through one: a positive flag; none, a negative flag or no group
+// leave them to the others.
+TEST(GroupBarriers, ADriveThroughGroupMarksItsBarriersAsThePlayers) {
+    ChunkWriter gw;
+    SceneryGroupSource through{"GATE_THROUGH", 5, {}};
+    through.Barrier = through.DriveThrough = true;
+    SceneryGroupSource plain{"GATE_PLAIN", 6, {}};
+    plain.Barrier = true;
+    SceneryGroupSource negative{"GATE_NEGATIVE", 7, {}};
+    negative.Barrier = negative.DriveThrough = true;
+    WriteSceneryGroups(gw, {through, plain, negative});
+    ArenaChunk groups(gw.Bytes());
+    ASSERT_EQ(LoaderSceneryGroup(groups.Chunk()), 1);
+    SceneryGroup *group = FindSceneryGroup(bStringHash("GATE_NEGATIVE"));
+    ASSERT_NE(group, nullptr);
+    group->DriveThroughBarrierFlag = -1;
+    struct Case {
+        const char *name;
+        int8_t player;
+    } const cases[] = {{"GATE_THROUGH", 1}, {"GATE_PLAIN", 0}, {"GATE_NEGATIVE", 0}, {"GATE_NOGROUP", 0}};
+    TrackPathBarrier barriers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        barriers[i].GroupHash = bStringHash(cases[i].name);
+        barriers[i].PlayerBarrier = static_cast<int8_t>(1 - cases[i].player);
+    }
+    TheTrackPathManager.SetBarriers(barriers, 4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TheTrackPathManager.EnableBarriers(c.name);
+        const TrackPathBarrier &b = barriers[&c - cases];
+        EXPECT_EQ(b.Enabled, 1);
+        EXPECT_EQ(b.PlayerBarrier, c.player);
+    }
+    TheTrackPathManager.SetBarriers(nullptr, 0);
+    UnloaderSceneryGroup(groups.Chunk());
+}
+
 } // namespace
