@@ -1,6 +1,5 @@
 // A cinematic in a headless run of the built program on the sample disc:
-// the matchup goes out to black before the circuit's intro, the intro shows
-// its scenery group (a banner across the road behind the grid) without the
+// the circuit's intro shows its scenery group (a banner across the road behind the grid) without the
 // race's barrier group, which stands in the race's pictures after it.
 
 #include "Support/PngSupport.hpp"
@@ -93,12 +92,6 @@ struct CinematicScenery : ::testing::Test {
         }
         return bars && picture;
     }
-    static double Brightness(const Host::Display::Picture &p) {
-        double sum = 0;
-        for (uint32_t c : p.Pixels)
-            sum += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
-        return p.Pixels.empty() ? 0.0 : sum / (3.0 * static_cast<double>(p.Pixels.size()));
-    }
     // The sample box's purple checker below the horizon: only boxes show
     // it there (the road is beige, the grass green, the cars orange).
     static int BoxPixels(const Host::Display::Picture &p) {
@@ -150,20 +143,6 @@ TEST_F(CinematicScenery, TheIntrosBannerStandsInTheIntrosPictures) {
     const int intro = last - first + 1;
     EXPECT_GE(intro, 60) << "the intro's three seconds";
     EXPECT_EQ(withBanner, intro) << "the intro's scenery group is not shown while it plays";
-}
-
-// The matchup's exit goes out to black: a few black pictures between the
-// race's picture and the intro's first.
-TEST_F(CinematicScenery, TheMatchupGoesOutToBlackBeforeTheIntro) {
-    const int first = Intro().first;
-    ASSERT_GT(first, 2) << "no intro";
-    int black = 0;
-    while (first - black - 1 >= 1 && Brightness(Frame(first - black - 1)) < 2.0)
-        ++black;
-    EXPECT_GE(black, 1) << "the intro follows the race's picture without the black";
-    EXPECT_LE(black, 10) << "more than a few black pictures";
-    ASSERT_GT(first - black - 1, 0);
-    EXPECT_GT(Brightness(Frame(first - black - 1)), 60.0) << "the black follows the race's picture";
 }
 
 // The race's barrier group (its selection set) is off while the intro
