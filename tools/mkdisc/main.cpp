@@ -198,6 +198,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
     ChunkWriter w;
     std::string line;
     int number = 0;
+    bool groupsWritten = false;
     while (std::getline(in, line)) {
         ++number;
         std::istringstream words(line);
@@ -307,7 +308,13 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             w.EndChunk();
         } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
             w.AlignChunk(value);
+        } else if (op == "scenerygroup" && !arg.empty() && w.Depth() == 0 && groupsWritten) {
+            // A second chunk would replace the first as the region loads.
+            fprintf(stderr, "mkdisc: %s:%d: the region's scenery groups go on lines that follow each other\n",
+                    source.c_str(), number);
+            return false;
         } else if (op == "scenerygroup" && !arg.empty() && w.Depth() == 0) {
+            groupsWritten = true;
             // Scenery groups, one a line: a name, a number in the enabled
             // table, "barrier" and "drivethrough" when the group is one,
             // then the override records of its instances. A region has one
