@@ -125,11 +125,20 @@ template <class T> struct bTNode : public bNode {
     void AddBefore(T *node) { bNode::AddBefore(node); }
 };
 
-// EndOfList() stays the head node of bList: the head is no T, so loops
-// compare their elements against it and never make a T of it.
-template <class T> class bTList : public bList {
+// EndOfList() stays the head node of bList. Loops step from the last element
+// to the head through T (GetNext, or GetHead of an empty list) before they
+// compare it with EndOfList(), so the head is aligned as the most aligned
+// listed element (vectors) is; T may still be incomplete where a list is
+// declared, so that is a fixed figure, checked where T is used. Stored
+// records link through bList32 instead, so no file layout holds one.
+inline constexpr size_t bListHeadAlignment = 16;
+
+template <class T> class alignas(bListHeadAlignment) bTList : public bList {
 public:
-    T *GetHead() const { return static_cast<T *>(HeadNode.Next); }
+    T *GetHead() const {
+        static_assert(alignof(T) <= bListHeadAlignment, "a listed element more aligned than a list head");
+        return static_cast<T *>(HeadNode.Next);
+    }
     T *GetTail() const { return static_cast<T *>(HeadNode.Prev); }
     T *AddHead(T *node) { return static_cast<T *>(bList::AddHead(node)); }
     T *AddTail(T *node) { return static_cast<T *>(bList::AddTail(node)); }

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-enum SplineType {
+// int: a type read as a number is checked as this type.
+enum SplineType : int {
     kSpline_Bezier = 0,
     kSpline_CatMulRom = 1,
     kSpline_Count = 2,

@@ -28,6 +28,8 @@
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Input/ActionID.hpp"
+#include "Misc/Startup.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "Input/ActionQueue.hpp"
@@ -588,20 +590,25 @@ TEST_F(Cinematic, ALoadingScreenSceneServicesTheInterfaceAndSparesAPausedGame) {
 }
 
 // A skip lets the announcer's module go of what it was saying (its stream,
-// its samples, its event); a refused skip leaves it speaking, and a skip
-// without game speech still skips.
+// its samples, its event), through the sound's button-through of the
+// scene's stream; a refused skip leaves it speaking, so does a skip with the
+// cut-scene audio off, and a skip without game speech still skips.
 TEST_F(Cinematic, ASkipReleasesTheAnnouncersLine) {
     struct Case {
         const char *what;
-        bool speech, skippable;
+        bool speech, skippable, nisAudio;
         bool released;
     } const cases[] = {
-        {"skipped", true, true, true},
-        {"not skippable", true, false, false},
-        {"no game speech", false, true, false},
+        {"skipped", true, true, true, true},
+        {"not skippable", true, false, true, false},
+        {"cut-scene audio off", true, true, false, false},
+        {"no game speech", false, true, true, false},
     };
+    const int savedNISAudio = IsNISAudioEnabled;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        QivXSound sound;
+        IsNISAudioEnabled = c.nisAudio ? 1 : 0;
         Speech::Manager::Destroy();
         if (c.speech)
             Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
@@ -625,6 +632,7 @@ TEST_F(Cinematic, ASkipReleasesTheAnnouncersLine) {
         Collect();
         ASSERT_EQ(INIS::mInstance, nullptr);
     }
+    IsNISAudioEnabled = savedNISAudio;
     Speech::Manager::Destroy();
 }
 

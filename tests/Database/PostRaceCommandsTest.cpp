@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -251,6 +252,11 @@ TEST_F(PostRace, TheStatFormatterWritesEachUnitInThePlayersUnits) {
         {true, true, 0, 1, Units_::UNIT_PERC, "---"},
         {true, false, 1.0f, 0, static_cast<Units_::eDALUnits>(10), "---"},
         {true, true, 0, 1, static_cast<Units_::eDALUnits>(-1), "---"},
+        // Figures past an int's range print its ends; one that is no number prints 0.
+        {false, true, 0, 987654321, Units_::UNIT_DISTANCE, "2,147,483,647 ft"},
+        {true, false, 5e9f, 0, Units_::UNIT_NUMBER, "2,147,483,647"},
+        {true, false, -5e9f, 0, Units_::UNIT_PERCENT, "-2,147,483,648%"},
+        {true, false, std::numeric_limits<float>::quiet_NaN(), 0, Units_::UNIT_NUMBER, "0"},
     };
     for (const Case &c : cases) {
         Units(c.metric);

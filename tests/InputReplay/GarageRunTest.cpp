@@ -350,12 +350,12 @@ void Sculpt(const PadRun::Pad &run) {
     const int zones = part ? part->GetValidZones(FeCust::REGION_FRONT_BUMPER) : -1;
     const float amountBefore =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
-    // The turntable keeps the main menu's speed (the sample bumper names no
-    // sculpt camera): held still here so that frames compare pixel by pixel.
-    FeGarageMain *garage = FeGarageMain::spInstance;
-    const float turning = garage ? garage->mCarRotateSpeed : 0.0f;
-    if (garage)
-        garage->mCarRotateSpeed = 0.0f;
+    // The zone's camera frames the garage: its key, the screen the garage
+    // framed and the turntable's speed.
+    const FeGarageMain *garage = FeGarageMain::spInstance;
+    bPrintf("test: sculpt camera 0x%08X, garage framing 0x%08X, turntable %.3f\n",
+            screen ? screen->GetCurrentSliderCam() : 0u, garage ? garage->mScreenKeyCamIsSetTo : 0u,
+            garage ? garage->mCarRotateSpeed : -1.0f);
     Host::Gs::SetDrawPixels(true);
     run.Passes(10);
     PadRun::Screen("sculpt", nullptr);
@@ -372,8 +372,6 @@ void Sculpt(const PadRun::Pad &run) {
     Host::Display::ReadOutNow(&sculpted);
     SayBumperChange("sculpt slider", still, sculpted);
     Host::Gs::SetDrawPixels(false);
-    if (garage)
-        garage->mCarRotateSpeed = turning;
     const float amountAfter =
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
     bPrintf("test: sculpt screen %s, %d front bumper zone(s), amount %.2f -> %.2f\n", screen ? "yes" : "no",
@@ -871,8 +869,12 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     const float reach = std::max(sides[0], sides[1]) * 0.5f;
     EXPECT_LT(std::hypot(onSkin.middle[0] - centre[0], onSkin.middle[1] - centre[1]), reach)
         << "the vinyl sits in its region: " << regions[0];
-    EXPECT_LE(moved.middle[1], onSkin.middle[1] - 2.0f) << "up the skin";
-    EXPECT_NEAR(moved.middle[0], onSkin.middle[0], 1.5f) << "and not across";
+    // Which way of the skin the stick's up is follows the side of the car
+    // the garage camera shows: along one of the skin's axes, not across.
+    const float along[2] = {std::fabs(moved.middle[0] - onSkin.middle[0]),
+                            std::fabs(moved.middle[1] - onSkin.middle[1])};
+    EXPECT_GE(std::max(along[0], along[1]), 2.0f) << "moved on the skin";
+    EXPECT_LE(std::min(along[0], along[1]), 1.5f) << "along one of its axes";
     EXPECT_NEAR(moved.drawn, onSkin.drawn, onSkin.drawn / 5) << "the same vinyl";
     const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
     ASSERT_EQ(placed.size(), 1u) << Tail(captured);
@@ -912,6 +914,19 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
               3)
         << sculpts[0] << Tail(captured);
     EXPECT_EQ(zones, 3) << "the kestrel's bumper has three morph targets";
+    // The sculpt screen's first zone names its camera; the garage frames
+    // that screen and its turntable stands still.
+    const std::vector<std::string> cameras = Lines(captured, "test: sculpt camera ");
+    ASSERT_EQ(cameras.size(), 1u) << Tail(captured);
+    unsigned camera = 0, framing = 0;
+    float turntable = -1;
+    ASSERT_EQ(std::sscanf(cameras[0].c_str(), "test: sculpt camera 0x%X, garage framing 0x%X, turntable %f",
+                          &camera, &framing, &turntable),
+              3)
+        << cameras[0];
+    EXPECT_EQ(camera, Attrib::StringToLowerCaseKey("sculpt_front_bumper_1")) << cameras[0];
+    EXPECT_EQ(framing, camera) << cameras[0];
+    EXPECT_EQ(turntable, 0.0f) << cameras[0];
     EXPECT_GT(amountAfter, amountBefore + 0.1f) << sculpts[0];
     EXPECT_EQ(Lines(captured, "test: sculpt back on the root "),
               std::vector<std::string>{"test: sculpt back on the root yes"})

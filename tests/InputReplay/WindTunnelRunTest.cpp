@@ -9,6 +9,7 @@
 // run's log is not played back.
 
 #include "InputReplay/GarageCarPicture.hpp"
+#include "InputReplay/HatchPurchase.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "InputReplay/WindTunnelRunCapture.hpp"
@@ -134,49 +135,7 @@ bool RootListsTheTunnel() {
                                        const std::string &out) {
     SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
-    run.WaitThroughCardDialogs("FeMainMenu.fng");
-    ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
-    run.WaitForMap();
-    run.Press(SDL_CONTROLLER_BUTTON_Y); // the career's tree
-    run.WaitFor("FEHubTree.fng");
-    ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_HUBMAP_CARS);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.Passes(30);
-    ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_HUBMAP_CARLOT);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.WaitFor("FECarLot.fng");
-    run.Passes(30);
-    // The hatch, whose front bumper is sculptable.
-    FECarLotStateManager *lot = FECarLotStateManager::sInstance;
-    const int listed = lot ? static_cast<int>(lot->GetCurrentCarList().size()) : 0;
-    for (int i = 0; lot && i < listed; ++i) {
-        const FeGarageMain *garage = FeGarageMain::spInstance;
-        const FECarRecord *car =
-            garage ? DALVehicleCommands::GetCarStable()->GetCarRecordByHandle(garage->mCarHandle) : nullptr;
-        if (car && car->VehicleKey == Attrib::StringToKey("kestrel"))
-            break;
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-        run.Passes(10);
-    }
-    run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.Passes(30);
-    if (cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName))
-        run.Press(SDL_CONTROLLER_BUTTON_A); // pay with cash
-    run.WaitFor("FE_ModeSelect.fng");
-    run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A); // grip
-    run.WaitFor("FECarsBlueprints.fng");
-    run.Passes(60);
-    const uint32_t bought = lot ? lot->GetBoughtCar() : 0;
-    const FECarRecord *boughtCar =
-        bought ? DALVehicleCommands::GetCarStable()->GetCarRecordByHandle(bought) : nullptr;
-    bPrintf("test: bought the hatch %s\n",
-            boughtCar && boughtCar->VehicleKey == Attrib::StringToKey("kestrel") ? "yes" : "no");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // customise
-    run.WaitFor("FECustomizationMenu.fng");
+    PadRun::BuyTheHatchAndCustomiseIt(run); // its front bumper is sculptable
     run.Passes(30);
     bPrintf("test: menu root lists the wind tunnel %s; sculptable parts %s\n",
             RootListsTheTunnel() ? "yes" : "no",

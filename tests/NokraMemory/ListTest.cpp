@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -80,6 +81,40 @@ TEST(bList, EndOfListIsTheHeadNodeItself) {
     EXPECT_EQ(static_cast<bNode *>(list.GetTail())->Next, list.EndOfList());
     const bTList<Shape> &view = list;
     EXPECT_EQ(view.EndOfList(), &list.HeadNode);
+}
+
+// An element more aligned than its links, as one holding vectors is.
+struct alignas(16) Wide : public bTNode<Wide> {
+    explicit Wide(int key) : Key(key) {}
+    int Key;
+};
+
+// Loops take the head for an element when they step off the last one (and
+// at the start of an empty list) before comparing it with EndOfList(); the
+// head must then be aligned as an element is, wherever the list sits.
+TEST(bList, TheHeadIsAlignedAsAnElementWhereverTheListSits) {
+    struct Holder {
+        char Before;
+        bTList<Wide> List;
+    };
+    EXPECT_GE(alignof(bTList<Wide>), alignof(Wide));
+    EXPECT_GE(alignof(bTList<Item>), alignof(bList));
+    EXPECT_EQ(sizeof(bTList<Item>), sizeof(bList));
+    Holder holders[3];
+    for (Holder &h : holders) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(h.List.EndOfList()) % alignof(Wide), 0u);
+        int sum = 0;
+        for (Wide *w = h.List.GetHead(); w != h.List.EndOfList(); w = w->GetNext())
+            sum += w->Key;
+        EXPECT_EQ(sum, 0);
+        Wide a(1), b(2);
+        h.List.AddTail(&a);
+        h.List.AddTail(&b);
+        for (Wide *w = h.List.GetHead(); w != h.List.EndOfList(); w = w->GetNext())
+            sum += w->Key;
+        EXPECT_EQ(sum, 3);
+        h.List.InitList();
+    }
 }
 
 TEST(bList, AddRemoveAndEmpty) {

@@ -1,6 +1,6 @@
-// A cinematic's own scenery in a headless run of the built program on the
-// sample disc: the circuit's intro shows its scenery group (a banner across
-// the road behind the grid) in the intro's pictures.
+// A cinematic in a headless run of the built program on the sample disc:
+// the circuit's intro shows its scenery group (a banner across the road behind the grid) without the
+// race's barrier group, which stands in the race's pictures after it.
 
 #include "Support/PngSupport.hpp"
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,34 +48,90 @@ SceneryRun RunProgram(const std::string &folder, const std::string &args) {
     return r;
 }
 
-// The intro's letterboxed pictures each show the banner: dark checker
-// squares over the road's far end, where the sky is plain without it.
-TEST(CinematicScenery, TheIntrosBannerStandsInTheIntrosPictures) {
-    const std::string folder = BuildDir() + "/test-cinematic-scenery-" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/frames'").c_str()), 0);
-    const SceneryRun run = RunProgram(folder, "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro "
-                                       "--SkipFENumAICars 1 --capture-frames '" +
-                                           folder + "/frames' --disc '" + BuildDir() + "/disc.iso'");
-    ASSERT_EQ(run.Status, 0) << run.Output;
-    int intro = 0, withBanner = 0;
-    bool ended = false;
-    for (int i = 1; i <= 330 && !ended; ++i) {
+// One run for the suite: 600 pictures, through the intro and the
+// countdown's flyby into the race.
+struct CinematicScenery : ::testing::Test {
+    static constexpr int kFrames = 600;
+    static void SetUpTestSuite() {
+        sFolder = BuildDir() + "/test-cinematic-scenery-" + std::to_string(getpid());
+        sReady = std::system(("rm -rf '" + sFolder + "' && mkdir -p '" + sFolder + "/frames'").c_str()) == 0;
+        if (!sReady)
+            return;
+        const SceneryRun run = RunProgram(
+            sFolder, "--headless --frames " + std::to_string(kFrames) +
+                         " --SkipFE 1 --SkipFERaceID l6r_circuit_intro --SkipFENumAICars 1 --capture-frames '" +
+                         sFolder + "/frames' --disc '" + BuildDir() + "/disc.iso'");
+        sStatus = run.Status;
+        sOutput = run.Output;
+    }
+    static void TearDownTestSuite() {
+        if (!sFailed)
+            (void)std::system(("rm -rf '" + sFolder + "'").c_str());
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sReady);
+        ASSERT_EQ(sStatus, 0) << sOutput;
+    }
+    void TearDown() override { sFailed = sFailed || HasFailure(); }
+
+    static Host::Display::Picture Frame(int i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         Host::Display::Picture p;
-        ASSERT_TRUE(TestSupport::ReadPng(folder + "/frames" + name, &p)) << name;
-        ASSERT_GE(p.Height, 180u);
+        EXPECT_TRUE(TestSupport::ReadPng(sFolder + "/frames" + name, &p)) << name;
+        return p;
+    }
+    // Black bars over the top and a picture across the middle.
+    static bool Letterboxed(const Host::Display::Picture &p) {
+        if (p.Height < 180)
+            return false;
         bool bars = true, picture = false;
         for (uint32_t x = 0; x < p.Width; ++x) {
             bars = bars && (p.Pixels[10 * p.Width + x] & 0xF0F0F0u) == 0;
             picture = picture || (p.Pixels[(p.Height / 2) * p.Width + x] & 0xF0F0F0u) != 0;
         }
-        // The intro is the first letterboxed run.
-        if (!bars || !picture) {
-            ended = intro > 0;
-            continue;
+        return bars && picture;
+    }
+    // The sample box's purple checker below the horizon: only boxes show
+    // it there (the road is beige, the grass green, the cars orange).
+    static int BoxPixels(const Host::Display::Picture &p) {
+        int n = 0;
+        for (uint32_t y = 170; y < 300 && y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                n += r - g > 24 && b - g > 24;
+            }
+        return n;
+    }
+    // The intro's frames: the first letterboxed run.
+    static std::pair<int, int> Intro() {
+        int first = 0, last = 0;
+        for (int i = 1; i <= kFrames; ++i) {
+            if (Letterboxed(Frame(i))) {
+                if (!first)
+                    first = i;
+                last = i;
+            } else if (first) {
+                break;
+            }
         }
-        ++intro;
+        return {first, last};
+    }
+
+    static inline std::string sFolder, sOutput;
+    static inline int sStatus = -1;
+    static inline bool sReady = false, sFailed = false;
+};
+
+// The intro's letterboxed pictures each show the banner: dark checker
+// squares over the road's far end, where the sky is plain without it.
+TEST_F(CinematicScenery, TheIntrosBannerStandsInTheIntrosPictures) {
+    const auto [first, last] = Intro();
+    ASSERT_GT(first, 0) << "no intro";
+    int withBanner = 0;
+    for (int i = first; i <= last; ++i) {
+        const Host::Display::Picture p = Frame(i);
         int dark = 0;
         for (uint32_t y = 60; y < 175; ++y)
             for (uint32_t x = 0; x < p.Width; ++x) {
@@ -83,11 +140,35 @@ TEST(CinematicScenery, TheIntrosBannerStandsInTheIntrosPictures) {
             }
         withBanner += dark > 100;
     }
+    const int intro = last - first + 1;
     EXPECT_GE(intro, 60) << "the intro's three seconds";
     EXPECT_EQ(withBanner, intro) << "the intro's scenery group is not shown while it plays";
-    if (!HasFailure()) {
-        EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
-    }
+}
+
+// The race's barrier group (its selection set) is off while the intro
+// plays (the scene shuts the track's groups as it loads, and the race's
+// sets come on as the race starts, after the scene's release), so the
+// barriers round the starter girl's place are not in the intro's pictures;
+// in the race the barriers ahead of the grid stand in each picture after
+// the countdown's flyby.
+TEST_F(CinematicScenery, TheRacesBarriersAreOffInTheIntroAndStandInTheRace) {
+    const auto [first, last] = Intro();
+    ASSERT_GT(first, 0) << "no intro";
+    int introWithBoxes = 0;
+    for (int i = first; i <= last; ++i)
+        introWithBoxes += BoxPixels(Frame(i)) > 20;
+    EXPECT_EQ(introWithBoxes, 0) << "the race's barriers stand in the intro";
+    // The race's own view comes back after the last letterboxed picture.
+    int lastBoxed = last;
+    for (int i = last + 1; i <= kFrames; ++i)
+        if (Letterboxed(Frame(i)))
+            lastBoxed = i;
+    const int race = kFrames - lastBoxed;
+    ASSERT_GE(race, 60) << "the race's pictures after the flyby";
+    int raceWithBarriers = 0;
+    for (int i = lastBoxed + 1; i <= kFrames; ++i)
+        raceWithBarriers += BoxPixels(Frame(i)) > 120;
+    EXPECT_EQ(raceWithBarriers, race) << "the race's barrier group is not back";
 }
 
 } // namespace

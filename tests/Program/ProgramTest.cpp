@@ -1106,18 +1106,22 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
     EXPECT_EQ(r.Status, 0) << r.Output;
-    // Each section fails once at most (neighbouring reads the reader merged
-    // with the short one fail with it); the textures, read before, arrive.
+    // Each section fails once at most a loading pass (neighbouring reads
+    // the reader merged with the short one fail with it), and the race's
+    // start asks once more for what is missing (its selection sets switch
+    // the scenery groups, which refreshes the loading); the textures, read
+    // before, arrive.
     int failed = 0;
     for (const trackw::Section &s : region.Sections) {
         const std::string message = "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section " + s.Name + ": ";
         const size_t n = Lines(r.Output, message).size();
-        EXPECT_LE(n, 1u) << s.Name << "\n" << r.Output;
+        EXPECT_LE(n, 2u) << s.Name << "\n" << r.Output;
         failed += static_cast<int>(n);
     }
     EXPECT_GE(failed, 1) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section C1: ").size(), 1u)
-        << r.Output;
+    const size_t startFailed = Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section C1: ").size();
+    EXPECT_GE(startFailed, 1u) << r.Output;
+    EXPECT_LE(startFailed, 2u) << r.Output;
     EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
     Remove(dir);

@@ -3,15 +3,15 @@
 // (tests/Frontend/pictures/colour_chooser.png, the chooser colouring the
 // same package in process) has its palette, each plate plain light until a
 // chooser colours it.
+#include "Support/PngSupport.hpp"
 #include "Support/SystemTestSupport.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,18 +25,12 @@ std::string Path(const char *variable, const std::string &tail) {
 }
 
 bool ReadPng(const std::string &path, std::vector<uint32_t> &pixels) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    Host::Display::Picture picture;
+    if (!TestSupport::ReadPng(path, &picture) || picture.Width != static_cast<unsigned>(kWidth) ||
+        picture.Height != static_cast<unsigned>(kHeight))
         return false;
-    image.format = PNG_FORMAT_RGBA;
-    if (image.width != static_cast<unsigned>(kWidth) || image.height != static_cast<unsigned>(kHeight)) {
-        png_image_free(&image);
-        return false;
-    }
-    pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    pixels = std::move(picture.Pixels);
+    return true;
 }
 
 // The pixel of a package point (0, 0 the screen's centre).

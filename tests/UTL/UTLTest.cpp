@@ -86,7 +86,7 @@ struct Base0 {
     virtual ~Base0() {}
     int pad = 0;
 };
-enum eThingList { THING_ALL = 0, THING_RED = 1, THING_MAX = 2 };
+enum eThingList : int { THING_ALL = 0, THING_RED = 1, THING_MAX = 2 };
 struct SetThing : public Base0, public UTL::ListableSet<SetThing, 2, eThingList, THING_MAX> {
     bool Paint() { return AddToList(THING_RED); }
     void Unpaint() { RemoveFromList(THING_RED); }

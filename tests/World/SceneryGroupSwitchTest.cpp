@@ -10,6 +10,8 @@
 #include <vector>
 #include <string>
 
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/GlobalLoads.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -110,6 +112,93 @@ TEST_F(Groups, TheDoorOpensWithTheTrackAndEverythingShutsAtTheClose) {
         EXPECT_EQ(Listed(shortcut), 0);
         EXPECT_EQ(Listed(doorHash), 0);
     }
+}
+
+// A group's barriers are the player's only when the group is a
+// drive-through one: a positive flag; none, a negative flag or no group
+// leave them to the others.
+TEST(GroupBarriers, ADriveThroughGroupMarksItsBarriersAsThePlayers) {
+    ChunkWriter gw;
+    SceneryGroupSource through{"GATE_THROUGH", 5, {}};
+    through.Barrier = through.DriveThrough = true;
+    SceneryGroupSource plain{"GATE_PLAIN", 6, {}};
+    plain.Barrier = true;
+    SceneryGroupSource negative{"GATE_NEGATIVE", 7, {}};
+    negative.Barrier = negative.DriveThrough = true;
+    WriteSceneryGroups(gw, {through, plain, negative});
+    ArenaChunk groups(gw.Bytes());
+    ASSERT_EQ(LoaderSceneryGroup(groups.Chunk()), 1);
+    SceneryGroup *group = FindSceneryGroup(bStringHash("GATE_NEGATIVE"));
+    ASSERT_NE(group, nullptr);
+    group->DriveThroughBarrierFlag = -1;
+    struct Case {
+        const char *name;
+        int8_t player;
+    } const cases[] = {{"GATE_THROUGH", 1}, {"GATE_PLAIN", 0}, {"GATE_NEGATIVE", 0}, {"GATE_NOGROUP", 0}};
+    TrackPathBarrier barriers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        barriers[i].GroupHash = bStringHash(cases[i].name);
+        barriers[i].PlayerBarrier = static_cast<int8_t>(1 - cases[i].player);
+    }
+    TheTrackPathManager.SetBarriers(barriers, 4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TheTrackPathManager.EnableBarriers(c.name);
+        const TrackPathBarrier &b = barriers[&c - cases];
+        EXPECT_EQ(b.Enabled, 1);
+        EXPECT_EQ(b.PlayerBarrier, c.player);
+    }
+    TheTrackPathManager.SetBarriers(nullptr, 0);
+    UnloaderSceneryGroup(groups.Chunk());
+}
+
+// The race's selection sets: after an update a group shows exactly when a
+// provider asked for it (a race's sets only for the race), and a set is
+// switched on or off by its name.
+TEST(SelectionSets, AGroupShowsExactlyWhenAProviderAsksForIt) {
+    struct Race : ISelectionSet {
+        void GetEnabledSelectionSets(GPresentationController &, SelectionSetHashList &list, bool forRace) override {
+            if (forRace)
+                list.push_back(GPresentationController::ResolveSelectionSet("gates"));
+        }
+    } race;
+    EventTest::Start(); // the race's update resets the props
+    ChunkWriter ow;
+    WriteSceneryOverrides(ow, {{101, 0, 0x18}, {101, 1, 0x18}});
+    ArenaChunk overrides(ow.Bytes());
+    ChunkWriter gw;
+    WriteSceneryGroups(gw, {{"SCENERY_GROUP_gates_SD", 3, {0}}, {"SCENERY_GROUP_other_SD", 4, {1}}});
+    ArenaChunk groups(gw.Bytes());
+    ASSERT_EQ(LoaderScenery(overrides.Chunk()), 1);
+    ASSERT_EQ(LoaderSceneryGroup(groups.Chunk()), 1);
+    auto shown = [](int record) { return (GetSceneryOverrideInfo(record)->ExcludeFlags & 0x18u) == 0; };
+    GPresentationController controller;
+    struct Step {
+        const char *what;
+        int forRace;             // -1: no update
+        const char *name;        // a set switched by name after it
+        bool on, gates, other;   // the switch, then what shows
+    } const steps[] = {
+        {"the race's update", 1, nullptr, false, true, false},
+        {"another set on by its name", -1, "other", true, true, true},
+        {"the race's update again", 1, nullptr, false, true, false},
+        {"the race's set off by its name", -1, "gates", false, false, false},
+        {"an update outside the race", 0, nullptr, false, false, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.forRace >= 0)
+            controller.UpdateSelectionSets(step.forRace == 1);
+        if (step.name)
+            GPresentationController::EnableSelectionSet(step.name, step.on);
+        EXPECT_EQ(shown(0), step.gates);
+        EXPECT_EQ(shown(1), step.other);
+        EXPECT_EQ(SceneryGroupEnabledTable[3] != 0, step.gates);
+        EXPECT_EQ(SceneryGroupEnabledTable[4] != 0, step.other);
+    }
+    UnloaderSceneryGroup(groups.Chunk());
+    UnloaderScenery(overrides.Chunk());
+    EventSys::ClearQueues(-1);
 }
 
 } // namespace

@@ -361,7 +361,7 @@ TEST(TrackData, BarriersAreEnabledByTheirGroupAndAllDisabledAtOnce) {
     m.EnableBarriers("GATE_A");
     EXPECT_EQ(m.pBarriers[0].Enabled, 1);
     EXPECT_EQ(m.pBarriers[2].Enabled, 1);
-    EXPECT_EQ(m.pBarriers[2].PlayerBarrier, 0); // no scenery group lets the player through
+    EXPECT_EQ(m.pBarriers[2].PlayerBarrier, 0); // no scenery group of that name
     EXPECT_TRUE(m.CrossesBarrier(bVector2(5, -1), bVector2(5, 1)));
     m.DisableAllBarriers();
     for (int i = 0; i < 3; ++i)

@@ -709,7 +709,7 @@ TEST(TrackGen, EverySectionCarriesTheSceneryThatPlacesItsSolids) {
         }
         // Every solid placed, every placed model one of the section's own
         // (C1's own scenery aside, whose models are global).
-        const size_t own = one == 301 ? 7 : 0;
+        const size_t own = one == 301 ? 11 : 0;
         ASSERT_GT(c.Instances[0].size(), own);
         std::set<uint32_t> placed;
         for (size_t i = own; i < c.Instances[0].size(); ++i) {
@@ -732,18 +732,17 @@ TEST(TrackGen, EverySectionCarriesTheSceneryThatPlacesItsSolids) {
         EXPECT_EQ(placed, c.Solids);
     }
     EXPECT_GT(withLow, 64) << "the near versions' ground and roads, the deck";
-    // C1: the road, the lamps' boxes, the tower and the intro's banner
-    // first, as the track description gives them.
+    // C1: the road, the lamps' boxes, the tower, the intro's banner and the
+    // race's four barriers first, as the track description gives them.
     const auto c1 = std::find_if(r.Sections.begin(), r.Sections.end(),
                                  [](const trackw::Section &s) { return s.Number == 301; });
     ASSERT_NE(c1, r.Sections.end());
     const SectionContents c = Contents(r, *c1);
-    ASSERT_GE(c.Instances[0].size(), 7u);
-    const uint32_t expected[7] = {bStringHash("ROAD_A1"),    bStringHash("SAMPLE_BOX"),
-                                  bStringHash("SAMPLE_BOX"), bStringHash("SAMPLE_BOX"),
-                                  bStringHash("SAMPLE_BOX"), bStringHash("SAMPLE_TOWER"),
-                                  bStringHash("SAMPLE_BOX")};
-    for (size_t i = 0; i < 7; ++i) {
+    ASSERT_GE(c.Instances[0].size(), 11u);
+    const uint32_t box = bStringHash("SAMPLE_BOX");
+    const uint32_t expected[11] = {bStringHash("ROAD_A1"), box, box, box, box, bStringHash("SAMPLE_TOWER"),
+                                   box,                    box, box, box, box};
+    for (size_t i = 0; i < 11; ++i) {
         const SceneryInstance &in = c.Instances[0][i];
         EXPECT_EQ(c.Infos[0][static_cast<size_t>(in.SceneryInfoNumber)].NameHash[0], expected[i]) << i;
         EXPECT_EQ(in.InstanceFlags & 0x400u, 0u) << i;

@@ -5,6 +5,7 @@
 #include "Nokra/bStringHash.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -205,8 +206,11 @@ public:
         if (n > 0xFF || i + n > w.size())
             return Fail("a word list needs its count and that many words");
         std::vector<uint32_t> words;
-        for (unsigned long k = 0; k < n; ++k)
-            words.push_back(static_cast<uint32_t>(std::stoull(w[i++], nullptr, 0)));
+        // A word is a number or a collection's name (its key).
+        for (unsigned long k = 0; k < n; ++k, ++i)
+            words.push_back(std::isdigit(static_cast<unsigned char>(w[i][0]))
+                                ? static_cast<uint32_t>(std::stoull(w[i], nullptr, 0))
+                                : CollectionKey(w[i]));
         std::memset(dst, 0, 4);
         if (n) {
             while (floats.size() % 4)

@@ -198,6 +198,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
     ChunkWriter w;
     std::string line;
     int number = 0;
+    bool groupsWritten = false;
     while (std::getline(in, line)) {
         ++number;
         std::istringstream words(line);
@@ -307,28 +308,66 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             w.EndChunk();
         } else if (op == "align" && numberOk && value > 0 && value <= 4096) {
             w.AlignChunk(value);
+        } else if (op == "scenerygroup" && !arg.empty() && w.Depth() == 0 && groupsWritten) {
+            // A second chunk would replace the first as the region loads.
+            fprintf(stderr, "mkdisc: %s:%d: the region's scenery groups go on lines that follow each other\n",
+                    source.c_str(), number);
+            return false;
         } else if (op == "scenerygroup" && !arg.empty() && w.Depth() == 0) {
-            // A scenery group: its name, its number in the enabled table and
-            // the override records of its instances.
-            SceneryGroupSource group;
-            group.Name = arg;
-            long groupNumber = 0;
-            std::vector<uint16_t> records;
-            bool ok = static_cast<bool>(words >> groupNumber) && groupNumber > 0 && groupNumber < 4096;
-            for (long record = 0; ok && (words >> record);)
-                if (record < 0 || record > 0xFFFF)
-                    ok = false;
-                else
-                    records.push_back(static_cast<uint16_t>(record));
-            if (!ok || records.empty() || !words.eof()) {
-                fprintf(stderr, "mkdisc: %s:%d: a scenery group wants a number (1-4095) and its override records\n",
-                        source.c_str(), number);
-                return false;
+            groupsWritten = true;
+            // Scenery groups, one a line: a name, a number in the enabled
+            // table, "barrier" and "drivethrough" when the group is one,
+            // then the override records of its instances. A region has one
+            // groups chunk, so the lines that follow each other make one.
+            std::vector<SceneryGroupSource> groups;
+            for (;;) {
+                SceneryGroupSource group;
+                group.Name = arg;
+                long groupNumber = 0;
+                std::vector<uint16_t> records;
+                bool ok = static_cast<bool>(words >> groupNumber) && groupNumber > 0 && groupNumber < 4096;
+                std::string word;
+                while (ok && (words >> word)) {
+                    if (word == "barrier" && records.empty())
+                        group.Barrier = true;
+                    else if (word == "drivethrough" && records.empty())
+                        group.DriveThrough = true;
+                    else {
+                        char *end = nullptr;
+                        const long record = std::strtol(word.c_str(), &end, 10);
+                        ok = end && *end == '\0' && record >= 0 && record <= 0xFFFF;
+                        records.push_back(static_cast<uint16_t>(record));
+                    }
+                }
+                if (!ok || records.empty()) {
+                    fprintf(stderr,
+                            "mkdisc: %s:%d: a scenery group wants a number (1-4095), \"barrier\" or "
+                            "\"drivethrough\" if it is one, and its override records\n",
+                            source.c_str(), number);
+                    return false;
+                }
+                group.GroupNumber = static_cast<int>(groupNumber);
+                group.Overrides = records;
+                groups.push_back(group);
+                // The next line joins when it is another group.
+                const std::streampos next = in.tellg();
+                std::string following;
+                if (!std::getline(in, following)) {
+                    in.clear();
+                    in.seekg(next);
+                    break;
+                }
+                std::istringstream ahead(following);
+                std::string aheadOp;
+                if (!(ahead >> aheadOp) || aheadOp != "scenerygroup" || !(ahead >> arg)) {
+                    in.seekg(next);
+                    break;
+                }
+                ++number;
+                words.swap(ahead);
             }
-            group.GroupNumber = static_cast<int>(groupNumber);
-            group.Overrides = records;
             w.AlignChunk(16);
-            WriteSceneryGroups(w, {group});
+            WriteSceneryGroups(w, groups);
         } else if (op == "sun" && !arg.empty() && w.Depth() == 0) {
             w.AlignChunk(16);
             std::string error;

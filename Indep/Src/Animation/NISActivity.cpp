@@ -966,9 +966,6 @@ bool NISActivity::SkipOverNIS() {
         if (g_pQivXSound)
             g_pQivXSound->QueueNISButtonThrough(mSceneKey, 0);
         Speech::Manager::ClearPlayback();
-        // The announcer's line of the skipped scene goes with it.
-        if (Speech::Module *announcer = Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE))
-            announcer->ReleaseResource();
     }
     CAnimScene *scene = GetAnimScene();
     if (!scene)

@@ -6,7 +6,8 @@
 
 namespace FE::Stats {
 
-enum Stats {
+// int: a stat number outside the table is refused as this type.
+enum Stats : int {
     TIME_IN_CAREER = 0,
     NUMBER_OF_CAREER_GAMES = 1,
     CAREER_TOTALLED_COUNT = 2,

@@ -48,7 +48,9 @@ enum FEPlayerCarDBFilterBits : uint32_t {
 };
 
 namespace VehicleDB {
-enum eCarDamageLevel { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2, DAMAGE_TOTALED = 3 };
+// Levels come from scripts and saves as numbers and are range-checked as
+// this type: int, so that a number past the four is still a value of it.
+enum eCarDamageLevel : int { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2, DAMAGE_TOTALED = 3 };
 }
 
 enum BLUEPRINT_NUMBER : uint32_t { BLUEPRINT1 = 0, BLUEPRINT2 = 1, BLUEPRINT3 = 2, BLUEPRINT_MAX = 3 };

@@ -7,7 +7,8 @@
 
 class InputDevice;
 
-enum JoystickPort {
+// int: ports are range-checked against the devices as this type.
+enum JoystickPort : int {
     JOYSTICK_PORT_NONE = -1,
     JOYSTICK_PORT1 = 0,
     JOYSTICK_PORT2 = 1,

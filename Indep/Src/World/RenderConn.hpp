@@ -18,7 +18,8 @@
 class IAttachmentSystem;
 struct VehicleCustomizations;
 
-enum CarRenderUsage {
+// int: the name lookup answers any number, in the table or not.
+enum CarRenderUsage : int {
     CarRenderUsage_Player = 0,
     CarRenderUsage_RemotePlayer = 1,
     CarRenderUsage_AIRacer = 2,

@@ -6,6 +6,7 @@
 #include "Gameplay/GManager.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bString.hpp"
+#include "World/WorldScenery.hpp"
 
 TrackPathManager TheTrackPathManager;
 
@@ -135,13 +136,15 @@ void TrackPathManager::EnableBarriers(const char *group_name) {
     if (!group_name)
         return;
     const uint32_t hash = bStringHash(group_name);
+    // A drive-through group marks its barriers as the player's.
+    const SceneryGroup *group = FindSceneryGroup(hash);
+    const int8_t player = group && group->DriveThroughBarrierFlag > 0 ? 1 : 0;
     for (int i = 0; i < NumBarriers; ++i) {
         TrackPathBarrier &b = pBarriers[i];
         if (b.GroupHash != hash)
             continue;
         b.Enabled = 1;
-        // Scenery groups are not loaded yet, so no group lets the player through.
-        b.PlayerBarrier = 0;
+        b.PlayerBarrier = player;
     }
 }
 

@@ -39,6 +39,7 @@
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "Sim/common/Sim.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "Speech/MusicFlow.hpp"
 #include "Speech/SoundAI.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -579,6 +580,9 @@ void QivXSound::QueueNISButtonThrough(unsigned int id, int arg) {
     if (SFXObj_NISStream *nis = NISStreamObject(this))
         nis->QueueNISStream(id, arg, true, false);
     Speech::Manager::ClearPlayback();
+    // The announcer's line of the skipped scene goes with it.
+    if (Speech::Module *announcer = Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE))
+        announcer->ReleaseResource();
 }
 
 void QivXSound::QueueNISStream(unsigned int id, int arg, void (*callback)(unsigned int, int)) {

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-enum eSNDCTLSTATE {
+// int: scripts name states by number, and the setter refuses those outside
+// the table as this type.
+enum eSNDCTLSTATE : int {
     SNDSTATE_OFF = 0,
     SNDSTATE_PAUSE = 1,
     SNDSTATE_INGAME = 2,

@@ -9,7 +9,8 @@
 
 class DALCareer : public DALInterface {
 public:
-    enum eCarDamageLevel { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2, DAMAGE_TOTALED = 3 };
+    // int, as VehicleDB's: script numbers are range-checked as this type.
+    enum eCarDamageLevel : int { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2, DAMAGE_TOTALED = 3 };
     static constexpr int kCarNameSize = 64;
     // The opening challenge hub and the career start car's preset.
     static constexpr uint32_t kFirstChallengeHub = 0x055DB9CA;

@@ -1,6 +1,7 @@
 #include "Database/DAL/DALPostRaceCommands.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,18 @@ constexpr float kKphToMps = 0.27778f;
 constexpr float kMpsToMph = 2.23699f;
 constexpr float kMphToKph = 1.60931f;
 constexpr int kFinalColumn = 3;
+
+// A stat printed as a whole number: one past an int's range prints that
+// end of it, and a figure that is no number prints 0.
+int WholeNumber(float v) {
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT_MAX;
+    if (v < -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
 
 void Copy(char *buffer, int size, const char *text) {
     if (!buffer || size <= 0)
@@ -139,19 +152,19 @@ void DL_PR_GetStatsList::FormatStatString(char *buffer, int size, float value, e
         break;
     }
     case UNIT_NUMBER:
-        FE::String::LocSNPrintf(buffer, size, "{0:d}", static_cast<int>(value));
+        FE::String::LocSNPrintf(buffer, size, "{0:d}", WholeNumber(value));
         break;
     case UNIT_DISTANCE: {
         const unsigned int key = LangKey(INT_LOCUNITS_METERS);
         const int n =
-            static_cast<int>(key == kMetricDistanceKey ? value + 0.5f : value * kMetresToFeet + 0.5f);
+            WholeNumber(key == kMetricDistanceKey ? value + 0.5f : value * kMetresToFeet + 0.5f);
         FE::String::LocSNPrintf(buffer, size, "{0:d} {1:s}", n, Localize::GetLocalizedString(key));
         break;
     }
     case UNIT_SPEED: {
         const unsigned int key = LangKey(INT_LOCUNITS_KPH);
         const float v = key == kImperialSpeedKey ? value * kKphToMps * kMpsToMph : value;
-        FE::String::LocSNPrintf(buffer, size, "{0:d} {1:s}", static_cast<int>(v),
+        FE::String::LocSNPrintf(buffer, size, "{0:d} {1:s}", WholeNumber(v),
                                 Localize::GetLocalizedString(key));
         break;
     }
@@ -160,10 +173,10 @@ void DL_PR_GetStatsList::FormatStatString(char *buffer, int size, float value, e
                                 Localize::GetLocalizedString(LangKey(INT_LOCUNITS_KPH)));
         break;
     case UNIT_SPEED_NOUNIT:
-        FE::String::LocSNPrintf(buffer, size, "{0:d}", static_cast<int>(value));
+        FE::String::LocSNPrintf(buffer, size, "{0:d}", WholeNumber(value));
         break;
     case UNIT_PERCENT:
-        Pattern(buffer, size, kPercentPattern, static_cast<int>(value));
+        Pattern(buffer, size, kPercentPattern, WholeNumber(value));
         break;
     case UNIT_POINTS:
         FE::String::LocSNPrintf(buffer, size, "{0:f.0} {1:s}", value,
@@ -188,7 +201,7 @@ void DL_PR_GetStatsList::FormatStatString(char *buffer, int size, int value, eDA
     case UNIT_DISTANCE: {
         const unsigned int key = LangKey(INT_LOCUNITS_METERS);
         const int n =
-            key == kMetricDistanceKey ? value : static_cast<int>(static_cast<float>(value) * kMetresToFeet);
+            key == kMetricDistanceKey ? value : WholeNumber(static_cast<float>(value) * kMetresToFeet);
         FE::String::LocSNPrintf(buffer, size, "{0:d} {1:s}", n, Localize::GetLocalizedString(key));
         break;
     }

@@ -19,7 +19,9 @@ public:
 
 class FEStateManager {
 public:
-    enum ePadButton {
+    // A released button object's name hash also travels as one of these, so
+    // the type holds any 32-bit value.
+    enum ePadButton : unsigned int {
         BUTTON_0 = 0,
         BUTTON_9 = 9,
         PAD_LTRIGGER = 10,

@@ -138,8 +138,9 @@ void GPresentationController::EnableSelectionSet(const char *name, bool on) {
     const unsigned int hash = ResolveSelectionSet(name);
     if (hash == 0xFFFFFFFFu)
         return;
-    // Enabled groups are those not in the disabled table.
-    if (!on)
+    if (on)
+        EnableSceneryGroup(hash, false);
+    else
         DisableSceneryGroup(hash);
 }
 
@@ -154,8 +155,12 @@ void GPresentationController::UpdateSelectionSets(bool forRace) {
     mList.clear();
     for (ISelectionSet *provider : ISelectionSet::GetList())
         provider->GetEnabledSelectionSets(*this, mList, forRace);
-    // The world's scenery groups come with the track's scenery; keep what the filter would enable.
     mLastList = mList;
+    // A group is on exactly when a provider asked for it.
+    static const GPresentationController *sFiltering = nullptr;
+    sFiltering = this;
+    UpdateAllSceneryGroups([](unsigned int hash) { return sFiltering->FilterSelectionSet(hash); });
+    sFiltering = nullptr;
     if (forRace) {
         WRoadNetwork::ResolveBarriers();
         EResetProps::Create();

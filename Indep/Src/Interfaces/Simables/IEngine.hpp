@@ -8,7 +8,8 @@
 #include "UCOM/UCOM.hpp"
 
 // Also the index into the per-gear attribute arrays: 0 reverse, 1 neutral.
-enum GearID {
+// int: gear numbers past the table are refused as this type.
+enum GearID : int {
     G_REVERSE = 0,
     G_NEUTRAL = 1,
     G_FIRST = 2,

@@ -102,7 +102,8 @@ enum PhysicsMode {
 };
 
 // The driving aids, each carried by the engine or the chassis.
-enum DriverAidType {
+// int: aid numbers are range-checked as this type.
+enum DriverAidType : int {
     TRACTION_CONTROL = 0,
     ANTI_BRAKE_LOCK = 1,
     STABILITY_MANAGEMENT = 2,

@@ -56,7 +56,8 @@ void decodexac(MXAPACKETF *p) {
             p->pdst += 28;
             continue;
         }
-        const int f = left >= 15 ? b[0] >> 4 : 15, s = b[0] & 15;
+        // Past the data there is no header byte to read.
+        const int f = left >= 15 ? b[0] >> 4 : 15, s = left >= 15 ? b[0] & 15 : 15;
         if (left < 15 || f > 3 || s > 12) {
             // Outside the format (or past the data): a silent block.
             std::memset(p->pdst, 0, 28 * sizeof(float));
