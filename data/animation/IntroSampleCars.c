@@ -1,6 +1,7 @@
-/* The intro scene's car channels (NIS\INTROSAMPLE.BUN): each car's body
- * path ("_t") and heading ("_q") on the skeleton "ROOT", named as the
- * scene's car controllers look them up, in ascending order. */
+/* The intro scene's car channels (NIS\INTROSAMPLE.BUN), one car per grid
+ * place: each car's body path ("_t") and heading ("_q") on the skeleton
+ * "ROOT", named as the scene's car controllers look them up, in ascending
+ * order. */
 #include "AnimBank.h"
 #include "introcars.chan.h"
 
@@ -21,12 +22,21 @@ CAR_CLIP(car1_q, car1_turn)
 CAR_CLIP(car1_t, car1_path)
 CAR_CLIP(car2_q, car2_turn)
 CAR_CLIP(car2_t, car2_path)
+CAR_CLIP(car3_q, car3_turn)
+CAR_CLIP(car3_t, car3_path)
+CAR_CLIP(car4_q, car4_turn)
+CAR_CLIP(car4_t, car4_path)
 
 char name_car1_q[] WORD_ALIGNED = "IntroSampleZPM_Car1_q";
 char name_car1_t[] WORD_ALIGNED = "IntroSampleZPM_Car1_t";
 char name_car2_q[] WORD_ALIGNED = "IntroSampleZPM_Car2_q";
 char name_car2_t[] WORD_ALIGNED = "IntroSampleZPM_Car2_t";
-void *anims[] WORD_ALIGNED = {&car1_q, &car1_t, &car2_q, &car2_t};
-char *names[] WORD_ALIGNED = {name_car1_q, name_car1_t, name_car2_q, name_car2_t};
+char name_car3_q[] WORD_ALIGNED = "IntroSampleZPM_Car3_q";
+char name_car3_t[] WORD_ALIGNED = "IntroSampleZPM_Car3_t";
+char name_car4_q[] WORD_ALIGNED = "IntroSampleZPM_Car4_q";
+char name_car4_t[] WORD_ALIGNED = "IntroSampleZPM_Car4_t";
+void *anims[] WORD_ALIGNED = {&car1_q, &car1_t, &car2_q, &car2_t, &car3_q, &car3_t, &car4_q, &car4_t};
+char *names[] WORD_ALIGNED = {name_car1_q, name_car1_t, name_car2_q, name_car2_t,
+                              name_car3_q, name_car3_t, name_car4_q, name_car4_t};
 
-struct AnimBank IntroSampleCars TYPED("AnimationBank", "IntroSampleCars") WORD_ALIGNED = {0, 4, 0, 0, anims, names, 0};
+struct AnimBank IntroSampleCars TYPED("AnimationBank", "IntroSampleCars") WORD_ALIGNED = {0, 8, 0, 0, anims, names, 0};

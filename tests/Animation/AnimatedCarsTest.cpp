@@ -74,12 +74,13 @@ struct Car : UCOM::Object {
     Box box;
 };
 
+// Cars on channels car1, car2 and car3; the scene has paths for the first two.
 struct Cinematic : INIS {
-    Car *cars[2];
-    Cinematic(Car *a, Car *b) : cars{a, b} {}
+    Car *cars[3];
+    Cinematic(Car *a, Car *b, Car *c) : cars{a, b, c} {}
     CAnimScene *GetAnimScene() const override { return nullptr; }
     ISimable *GetCar(UCrc32 name) const override {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const std::string n = "car" + std::to_string(i + 1);
             if (name == UCrc32(stringhash32(n.c_str())))
                 return &cars[i]->simable;
@@ -132,7 +133,7 @@ struct Race : ::testing::Test {
         InitSpaceNodes();
         return true;
     }
-    Race() : cinematic(&one, &two) {
+    Race() : cinematic(&one, &two, &three) {
         // The scene stands unturned at the origin.
         CAnimLocator::SetAnimOriginPosition(bVector3(0, 0, 0), 0x4000);
         AnimSceneSource s;
@@ -159,7 +160,7 @@ struct Race : ::testing::Test {
     AnimTest::LoadedChunk bank{BCHUNK_QIVGL_ANIMATIONS, CarBank(), LoaderQivGLAnimations,
                                UnloaderQivGLAnimations};
     Log log;
-    Car one{log}, two{log};
+    Car one{log}, two{log}, three{log};
     Cinematic cinematic;
     std::unique_ptr<ArenaChunk> container;
     std::unique_ptr<CAnimScene> scene;
@@ -184,6 +185,26 @@ TEST_F(Race, BodiesFollowTheirChannelsKeys) {
     EXPECT_NEAR(one.body.mPosition.z, 9.0f, 1e-3f);
     EXPECT_NE(std::find(log.begin(), log.end(), "SetLinearVelocity(0,0," + Fakes::F(1.5f * 30.003f) + ")"),
               log.end());
+}
+
+// Car 3's channel has no path in the scene: no other channel's path moves
+// it or steers it, the scene only holds it on its brakes and never marks
+// it animating.
+TEST_F(Race, ACarOnAChannelWithoutAPathStaysWhereTheRacePutIt) {
+    three.body.mPosition = UMath::Vector3(5.0f, 0.0f, -7.0f);
+    EXPECT_EQ(gCarAnimationStates[2].carAnimCtrl, nullptr);
+    EXPECT_FALSE(three.vehicle.animating);
+    scene->Play();
+    for (float step : {0.5f, 0.5f, 0.6f}) {
+        scene->UpdateTime(step);
+        EXPECT_FLOAT_EQ(three.body.mPosition.x, 5.0f);
+        EXPECT_FLOAT_EQ(three.body.mPosition.z, -7.0f);
+    }
+    EXPECT_NEAR(one.body.mPosition.z, 24.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(three.input.steering, -9.0f);
+    EXPECT_FLOAT_EQ(three.input.brake, 1.0f);
+    EXPECT_FALSE(three.vehicle.animating);
+    EXPECT_TRUE(three.vehicle.mGroundedAt.empty());
 }
 
 TEST_F(Race, InputsFromTheSteeringChannels) {

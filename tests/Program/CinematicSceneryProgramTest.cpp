@@ -93,10 +93,12 @@ struct CinematicScenery : ::testing::Test {
         return bars && picture;
     }
     // The sample box's purple checker below the horizon: only boxes show
-    // it there (the road is beige, the grass green, the cars orange).
+    // it there (the road is beige, the grass green, the cars orange). The
+    // intro's banner, in the same checker, hangs above row 175 however
+    // its camera frames it.
     static int BoxPixels(const Host::Display::Picture &p) {
         int n = 0;
-        for (uint32_t y = 170; y < 300 && y < p.Height; ++y)
+        for (uint32_t y = 175; y < 300 && y < p.Height; ++y)
             for (uint32_t x = 0; x < p.Width; ++x) {
                 const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;

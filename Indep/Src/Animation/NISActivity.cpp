@@ -1210,8 +1210,13 @@ void NISActivity::HandBackCars() {
             ISimable *s = vehicle->GetSimable();
             if (s && !car->mCreatedJustForNIS) {
                 const UMath::Vector3 &at = s->GetPosition();
-                bPrintf("NISActivity: \"%s\" hands car %u back at (%.1f, %.1f, %.1f)\n", mNISNAME,
-                        s->GetWorldID(), at.x, at.y, at.z);
+                const GRacerInfo *racer = GRaceStatus::fObj ? GRaceStatus::fObj->GetRacerInfo(s) : nullptr;
+                if (racer)
+                    bPrintf("NISActivity: \"%s\" hands car %u (racer %d) back at (%.1f, %.1f, %.1f)\n", mNISNAME,
+                            s->GetWorldID(), racer->GetIndex(), at.x, at.y, at.z);
+                else
+                    bPrintf("NISActivity: \"%s\" hands car %u back at (%.1f, %.1f, %.1f)\n", mNISNAME,
+                            s->GetWorldID(), at.x, at.y, at.z);
             }
             if (car->mCreatedJustForNIS && s) {
                 vehicle->SetDriverClass(DRIVER_NIS);
