@@ -2,6 +2,7 @@
 // the circuit's intro shows its scenery group (a banner across the road behind the grid) without the
 // race's barrier group, which stands in the race's pictures after it.
 
+#include "Program/ProgramRun.hpp"
 #include "Support/PngSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -15,38 +16,7 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-#ifdef TW_ASAN
-constexpr const char *kKill = "timeout -s KILL 300 ";
-#else
-constexpr const char *kKill = "timeout -s KILL 120 ";
-#endif
-
-struct SceneryRun {
-    int Status = -1;
-    std::string Output;
-};
-
-// A run with its cards and pictures in a folder of its own.
-SceneryRun RunProgram(const std::string &folder, const std::string &args) {
-    const std::string cmd = "XDG_DATA_HOME='" + folder + "/cards' " + kKill + BuildDir() + "/torqueway " +
-                            args + " 2>&1";
-    SceneryRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.Output.append(buf, n);
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using ProgramRun::BuildDir;
 
 // One run for the suite: 600 pictures, through the intro and the
 // countdown's flyby into the race.
@@ -57,7 +27,7 @@ struct CinematicScenery : ::testing::Test {
         sReady = std::system(("rm -rf '" + sFolder + "' && mkdir -p '" + sFolder + "/frames'").c_str()) == 0;
         if (!sReady)
             return;
-        const SceneryRun run = RunProgram(
+        const ProgramRun::Result run = ProgramRun::Run(
             sFolder, "--headless --frames " + std::to_string(kFrames) +
                          " --SkipFE 1 --SkipFERaceID l6r_circuit_intro --SkipFENumAICars 1 --capture-frames '" +
                          sFolder + "/frames' --disc '" + BuildDir() + "/disc.iso'");

@@ -3,6 +3,8 @@
 // up to the grid place the race gave it and hands it back there, no two
 // cars inside each other when the countdown starts.
 
+#include "Program/ProgramRun.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,37 +19,7 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-#ifdef TW_ASAN
-constexpr const char *kKill = "timeout -s KILL 300 ";
-#else
-constexpr const char *kKill = "timeout -s KILL 120 ";
-#endif
-
-struct IntroRun {
-    int Status = -1;
-    std::string Output;
-};
-
-IntroRun RunProgram(const std::string &folder, const std::string &args) {
-    const std::string cmd = "XDG_DATA_HOME='" + folder + "/cards' " + kKill + BuildDir() + "/torqueway " +
-                            args + " 2>&1";
-    IntroRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.Output.append(buf, n);
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using ProgramRun::BuildDir;
 
 std::vector<std::string> Lines(const std::string &output, const std::string &prefix) {
     std::vector<std::string> lines;
@@ -81,7 +53,7 @@ TEST_P(IntroGrid, EachCarIsHandedBackOnItsOwnGridPlace) {
     const std::string folder =
         BuildDir() + "/test-intro-grid-" + std::to_string(field.racers) + "-" + std::to_string(getpid());
     ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
-    const IntroRun run = RunProgram(folder, "--headless --frames 420 --SkipFE 1 --SkipFERaceID l6r_circuit_intro "
+    const ProgramRun::Result run = ProgramRun::Run(folder, "--headless --frames 420 --SkipFE 1 --SkipFERaceID l6r_circuit_intro "
                                        "--SkipFENumAICars " +
                                            std::to_string(field.aiCars) + " --IsMemcardEnabled 0 --disc '" +
                                            BuildDir() + "/disc.iso'");
