@@ -509,9 +509,10 @@ TEST_F(Cinematic, SkipsByTheButtonAndInTimeTrials) {
     }
 }
 
-// The release pops one controlling package unless the flashers are up, and
-// only once however often it is asked; the heads-up display, pushed without
-// control, stays either way.
+// The release pops one controlling package, the scene's flasher card when
+// it is up (left up, it would keep the race's pad), and only once however
+// often it is asked; the heads-up display, pushed without control, stays
+// either way.
 TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
     struct Case {
         const char *what;
@@ -520,7 +521,7 @@ TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
     } const cases[] = {
         {"only the display", false, false, {}},
         {"two screens in control", true, false, {"Menu.fng"}},
-        {"a screen under the flashers", true, true, {"Menu.fng", "HUD_NISflashers.fng"}},
+        {"a screen under the flashers", true, true, {"Menu.fng"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

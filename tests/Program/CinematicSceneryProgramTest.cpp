@@ -1,5 +1,6 @@
 // A cinematic in a headless run of the built program on the sample disc:
-// the circuit's intro shows its scenery group (a banner across the road behind the grid) without the
+// the matchup goes out to black before the circuit's intro, the intro shows
+// its scenery group (a banner across the road behind the grid) without the
 // race's barrier group, which stands in the race's pictures after it.
 
 #include "Program/ProgramRun.hpp"
@@ -62,6 +63,13 @@ struct CinematicScenery : ::testing::Test {
         }
         return bars && picture;
     }
+    // Mean luminance (Rec. 601 weights), 0 to 255.
+    static double Luminance(const Host::Display::Picture &p) {
+        double sum = 0;
+        for (uint32_t c : p.Pixels)
+            sum += 0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF);
+        return p.Pixels.empty() ? 0.0 : sum / static_cast<double>(p.Pixels.size());
+    }
     // The sample box's purple checker below the horizon: only boxes show
     // it there (the road is beige, the grass green, the cars orange). The
     // intro's banner, in the same checker, hangs above row 175 however
@@ -115,6 +123,25 @@ TEST_F(CinematicScenery, TheIntrosBannerStandsInTheIntrosPictures) {
     const int intro = last - first + 1;
     EXPECT_GE(intro, 60) << "the intro's three seconds";
     EXPECT_EQ(withBanner, intro) << "the intro's scenery group is not shown while it plays";
+}
+
+// The matchup's exit turns the first player's camera black and the scene's
+// take fades it back in once it plays, which is when the heads-up display
+// has loaded again: between the last picture of the world before the
+// matchup and the intro's first, a few dark pictures; the intro's own are
+// lit.
+TEST_F(CinematicScenery, TheMatchupGoesOutToBlackBeforeTheIntro) {
+    const auto [first, last] = Intro();
+    ASSERT_GT(first, 2) << "no intro";
+    int dark = 0;
+    while (first - dark - 1 >= 1 && Luminance(Frame(first - dark - 1)) < 2.0)
+        ++dark;
+    EXPECT_GE(dark, 1) << "the intro follows the world's picture without the black";
+    EXPECT_LE(dark, 10) << "more than a few dark pictures";
+    ASSERT_GT(first - dark - 1, 0) << "nothing but black before the intro";
+    EXPECT_GT(Luminance(Frame(first - dark - 1)), 40.0) << "the black does not follow a picture of the world";
+    for (int i = first; i <= last; ++i)
+        EXPECT_GT(Luminance(Frame(i)), 20.0) << "intro picture " << i << " is dark";
 }
 
 // The race's barrier group (its selection set) is off while the intro

@@ -393,6 +393,8 @@ TEST(MusicProgram, TheRaceIntrosAudioStartsWhenTheIntroPlays) {
     EXPECT_NE(race.find(", held: request", held), std::string::npos);
     EXPECT_LT(held, playing) << "asked for before the scene plays";
     EXPECT_LT(playing, started) << "started with the scene";
+    EXPECT_EQ(race.find("Sound: cut-scene stream started: ", started + 1), std::string::npos)
+        << "the scene's stream started twice";
     EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
     // The tone is heard once, about 3 s, after a silence of the scene's
     // loading (per window: whether 330 Hz is loud and stands out from 495 Hz,
@@ -409,12 +411,13 @@ TEST(MusicProgram, TheRaceIntrosAudioStartsWhenTheIntroPlays) {
     const size_t first = heard.find('I');
     ASSERT_NE(first, std::string::npos) << heard;
     EXPECT_GT(first, 0u) << heard;
-    // (The race's songs that follow hold no stretch of it.)
+    // (The race's songs that follow hold no stretch of it; the countdown's
+    // clicks, 0.2 s each and broad, light one window or two.)
     const size_t end = heard.find('.', first);
     ASSERT_NE(end, std::string::npos) << heard;
     EXPECT_GE(end - first, 11u) << heard;
     EXPECT_LE(end - first, 13u) << heard;
-    EXPECT_EQ(heard.find("II", end), std::string::npos) << "once: " << heard;
+    EXPECT_EQ(heard.find("III", end), std::string::npos) << "once: " << heard;
 }
 
 TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {

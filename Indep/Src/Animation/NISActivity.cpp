@@ -1008,9 +1008,9 @@ void NISActivity::PopSubtitles() {
         cFEng::mInstance->PopNoControlPackage(kSubtitlePackage);
 }
 
-void NISActivity::PopCinematicPackage(bool unlessFlashers) {
+void NISActivity::PopCinematicPackage() {
     cFEng *fe = cFEng::mInstance;
-    if (!fe || (unlessFlashers && fe->IsPackagePushed(kFlasherPackage)))
+    if (!fe)
         return;
     // Only a controlling package goes: the heads-up display is pushed
     // without control and stays.
@@ -1023,7 +1023,9 @@ void NISActivity::Release() {
     if (mReleased)
         return;
     mReleased = true;
-    PopCinematicPackage(true);
+    // The scene's flasher card goes with it too: left up, it would keep the
+    // race's pad (no heads-up display, a held countdown, no pause).
+    PopCinematicPackage();
     PopSubtitles();
     TheCrowdManager.Unpause();
     gTWEAKER_NISLightEnabled = 0;
@@ -1035,7 +1037,7 @@ void NISActivity::Release() {
     SetOverRideRainIntensity(0.0f);
     if (mUsingFEngOverlay) {
         mUsingFEngOverlay = false;
-        PopCinematicPackage(false);
+        PopCinematicPackage();
     }
     if (mMaxTicksSaved) {
         MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;

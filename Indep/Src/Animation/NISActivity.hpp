@@ -142,10 +142,9 @@ public:
     void UpdatePlaying(float dt);
     // Takes the subtitle screen down when this activity put it up.
     void PopSubtitles();
-    // Queues the pop of the package the cinematic left in control; at the
-    // release, not while the flashers are up.
-    void PopCinematicPackage(bool unlessFlashers);
-    static constexpr const char *kFlasherPackage = "HUD_NISflashers.fng";
+    // Queues the pop of the package the cinematic left in control (its
+    // flasher card or its overlay).
+    void PopCinematicPackage();
     static constexpr const char *kSubtitlePackage = "FESubtitler.fng";
     static constexpr int kSubtitlePriority = 102;
     void JoyHandle(IPlayer *player);

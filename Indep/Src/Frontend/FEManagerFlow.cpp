@@ -73,7 +73,6 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
-#include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "QivXSound/QivXSound.hpp"
@@ -516,10 +515,10 @@ bool FEManager::IsPreRaceMatchupSkipped() {
 
 void FEManager::OnPreRaceMatchupRequest() {
     if (IsPreRaceMatchupSkipped()) {
-        // Ended at once, as a skipped one is (the cinematic refreshes the
-        // heads-up display on the exit).
+        // Ended at once, as the screen's exit ends it: the cinematic
+        // refreshes the heads-up display on the exit, and the display says
+        // when it has loaded again.
         MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
-        MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
         return;
     }
     // Its exit tells the game that the matchup is over.

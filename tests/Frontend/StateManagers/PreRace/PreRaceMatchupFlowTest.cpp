@@ -163,7 +163,8 @@ TEST_F(PreRaceMatchupFlowTest, OnlineTheScreenHasNoContinueAndClosesAfterFiveSec
 // The front-end manager's request: the matchup in its own bundle under
 // the root, unless the start-up switch skips it (by default a headless
 // run does, nobody being there to accept it); skipped, the game hears at
-// once that it is over. Ending the shown flow tells the game too.
+// once that it is over, as from the screen's exit, and the heads-up display
+// reports its own load later. Ending the shown flow tells the game too.
 TEST_F(PreRaceMatchupFlowTest, TheRequestShowsTheMatchupInItsBundleUnlessTheSwitchOrAHeadlessRunSkipsIt) {
     struct Case {
         int skipSwitch;
@@ -190,7 +191,7 @@ TEST_F(PreRaceMatchupFlowTest, TheRequestShowsTheMatchupInItsBundleUnlessTheSwit
             EXPECT_EQ(bundle, nullptr) << c.skipSwitch << c.headless;
             EXPECT_EQ(root.GetCurState(), before);
             EXPECT_EQ(exit.mGot.size(), 1u) << c.skipSwitch << c.headless;
-            EXPECT_EQ(loaded.mGot.size(), 1u) << c.skipSwitch << c.headless;
+            EXPECT_TRUE(loaded.mGot.empty()) << c.skipSwitch << c.headless;
             continue;
         }
         ASSERT_NE(bundle, nullptr) << c.skipSwitch << c.headless;
