@@ -44,6 +44,15 @@ int Handle(bChunk *chunk, bool load) {
                                    kChunkHeaderAlignment);
                 continue;
             }
+            // An image is resolved in place: written into, a container's own
+            // chunk headers would no longer pass the file's check at unload.
+            if (child->IsNestedChunk()) {
+                if (load)
+                    bReleasePrintf("EventSequencer: a child of a data image list is a container (0x%08X), "
+                                   "not an image; refused\n",
+                                   child->GetID());
+                continue;
+            }
             HandleImage(child, load);
         }
         if (walker.Failed())

@@ -89,6 +89,31 @@ TEST(EventSequenceLoader, AChildOffItsBoundaryIsPassedOver) {
     EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), images);
 }
 
+// A container among a list's images is not an image: resolving it in place
+// would write over its children's headers, and the file would then fail its
+// check at unload, leaving every image of it registered.
+TEST(EventSequenceLoader, AContainerChildIsRefusedAndTheListStaysWhole) {
+    ChunkWriter w;
+    w.BeginChunk(BCHUNK_EVENT_SEQUENCE_LIST);
+    WriteImage(w, 0);
+    w.BeginChunk(0x80000000u | BCHUNK_EVENT_SEQUENCE);
+    w.AlignData(16);
+    for (uint32_t word : {64u, 0u, 0u, 0u, 0x524F4F54u, 0u, 0u, 0u})
+        w.WriteU32(word);
+    w.EndChunk();
+    w.EndChunk();
+    const std::vector<uint8_t> bytes = w.Bytes();
+    Loaded file(bytes);
+    const std::vector<uint8_t> nested(file.data + 48, file.data + bytes.size());
+    int before = EventSequencer::GetRegisteredImageCount();
+    EXPECT_EQ(LoaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before + 1);
+    EXPECT_EQ(std::vector<uint8_t>(file.data + 48, file.data + bytes.size()), nested);
+    EXPECT_TRUE(bVerifyChunks(file.Chunk(), static_cast<int>(bytes.size()), "list"));
+    EXPECT_EQ(UnloaderEventSequence(file.Chunk()), 1);
+    EXPECT_EQ(EventSequencer::GetRegisteredImageCount(), before);
+}
+
 // A refused image leaves its chunk as it was, the header's mark included,
 // so that loading it again is refused the same way.
 TEST(EventSequenceLoader, ARefusedImageKeepsItsChunkUnchanged) {
