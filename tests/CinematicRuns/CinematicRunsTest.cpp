@@ -64,11 +64,13 @@ std::string Tail(const std::string &text) {
 }
 
 // One captured frame, coarsely: letterboxed (black bars above and below a
-// picture), the yellow cars' pixels and the starter girl's deep red ones.
+// picture), the yellow cars' pixels, the starter girl's deep red ones and
+// the sample box's purple checker below the horizon (rows 175 to 299: the
+// lamps' boxes and the race's barriers).
 struct Frame {
     int Number = 0;
     bool Bars = false;
-    int Car = 0, Girl = 0;
+    int Car = 0, Girl = 0, Box = 0;
 };
 
 std::vector<Frame> ReadFrames(const std::string &dir, int last, int every) {
@@ -87,10 +89,13 @@ std::vector<Frame> ReadFrames(const std::string &dir, int last, int every) {
             picture = picture || (p.Pixels[(p.Height / 2) * p.Width + x] & 0xF0F0F0u) != 0;
         }
         f.Bars = bars && picture;
-        for (uint32_t c : p.Pixels) {
+        for (size_t i = 0; i < p.Pixels.size(); ++i) {
+            const uint32_t c = p.Pixels[i];
             const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
             f.Girl += r >= 140 && r < 176 && g >= 40 && g < 64 && b < 16;
             f.Car += r > 150 && g * 2 > r && b * 3 < g;
+            const size_t y = i / p.Width;
+            f.Box += y >= 175 && y < 300 && r - g > 24 && b - g > 24;
         }
         frames.push_back(f);
     }
@@ -178,6 +183,48 @@ TEST(CinematicRuns, TheWorldMomentShowsTheCarsGoingPastTheStarterGirl) {
     ASSERT_LT(end + 3, frames.size());
     EXPECT_FALSE(frames[end + 3].Bars);
     EXPECT_GT(frames[end + 3].Car, 200) << "frame " << frames[end + 3].Number;
+    const std::string rm = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+// The world moment has scenery of its own, so loading it shuts the race's
+// groups: its camera, which stands by the barriers ahead of the grid, does
+// not see them. Its release gives back only the track's own groups; at its
+// end the race's script asks for the race's selection sets again, and the
+// barriers stand when the lap comes back to the start straight.
+TEST(CinematicRuns, TheRacesBarriersAreShutWhileTheMomentPlaysAndStandAgainAfterIt) {
+    const std::string dir = Folder("moment-scenery");
+    const ProgramRun r = RunProgram(kRace + " --SkipFENumAICars 1 --frames 3000 --capture-every 10 --capture-frames '" +
+                                    dir + "'");
+    ASSERT_EQ(r.Status, 0) << Tail(r.Output);
+    const size_t moment = Find(r.Output, "fSceneName=\"MomentSample\" fSceneType=\"Moment\"");
+    ASSERT_NE(moment, std::string::npos) << Tail(r.Output);
+    const size_t over = Find(r.Output, "Event: MNISComplete fNISName=null fSceneType=5", moment);
+    ASSERT_NE(over, std::string::npos) << "the moment does not end\n" << Tail(r.Output);
+    EXPECT_NE(Find(r.Output, "Event: EUpdateSelectionSets fInRace=1", over), std::string::npos)
+        << "the race does not ask for its sets again";
+
+    const std::vector<Frame> frames = ReadFrames(dir, 3000, 10);
+    const auto runs = BarRuns(frames);
+    // The start's flyby, the moment, then the finish camera.
+    ASSERT_EQ(runs.size(), 3u);
+    // More of the checker than the lamps' boxes give from the driving view.
+    auto standing = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t i = from; i < to; ++i)
+            n += frames[i].Box > 300;
+        return n;
+    };
+    const auto [first, end] = runs[1];
+    EXPECT_GE(standing(runs[0].second, first), 3) << "the barriers ahead of the grid do not stand before the moment";
+    // The moment's first pictures look past a lamp's box by the road.
+    ASSERT_GT(end - first, 4u);
+    for (size_t i = first + 2; i < end; ++i)
+        EXPECT_LE(frames[i].Box, 60) << "the race's barriers stand in the moment's frame " << frames[i].Number;
+    // The lap's last pictures before the finish camera.
+    const size_t lapEnd = runs[2].first;
+    ASSERT_GT(lapEnd, end + 12);
+    EXPECT_GE(standing(lapEnd - 12, lapEnd), 3) << "the race's barriers are not back after the moment";
     const std::string rm = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(rm.c_str()), 0);
 }

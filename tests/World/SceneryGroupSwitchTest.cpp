@@ -20,6 +20,9 @@
 #include "World/VisibleSection.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaChunk.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/common/WCollider.hpp"
+#include "World/common/WCollision.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
@@ -112,6 +115,85 @@ TEST_F(Groups, TheDoorOpensWithTheTrackAndEverythingShutsAtTheClose) {
         EXPECT_EQ(Listed(shortcut), 0);
         EXPECT_EQ(Listed(doorHash), 0);
     }
+}
+
+// A group's walls in the collision world: a race's update of the selection
+// sets has the colliders gather again, so a car standing where it was meets
+// the walls of a group that came on; traffic never meets them (their
+// exclusion bits); an update outside the race leaves the colliders alone.
+TEST(SelectionSets, ARacesUpdateHasTheCollidersMeetTheGroupsThatCameOn) {
+    struct Race : ISelectionSet {
+        void GetEnabledSelectionSets(GPresentationController &, SelectionSetHashList &list, bool forRace) override {
+            if (forRace)
+                list.push_back(GPresentationController::ResolveSelectionSet("gates"));
+        }
+    } race;
+    EventTest::Start();
+    std::string error;
+    // Two walls 1 m either side of the car's place: the far one in group 3.
+    LoadedWorld world(WorldFromText(R"(grid 0 0 10 40 40
+island 0 0 0 40 40
+section 0
+instance 100 0 100
+surface asphalt
+barrier 0 0 -1 0 -4 -1 2 4
+instance 100 0 100 group 3
+surface asphalt
+barrier 0 0 1 0 -4 1 2 4
+)",
+                                    error));
+    ASSERT_EQ(error, "");
+    ChunkWriter ow;
+    WriteSceneryOverrides(ow, {{101, 0, 0x18}});
+    ArenaChunk overrides(ow.Bytes());
+    ChunkWriter gw;
+    WriteSceneryGroups(gw, {{"SCENERY_GROUP_gates_SD", 3, {0}}});
+    ArenaChunk groups(gw.Bytes());
+    ASSERT_EQ(LoaderScenery(overrides.Chunk()), 1);
+    ASSERT_EQ(LoaderSceneryGroup(groups.Chunk()), 1);
+    DisableAllSceneryGroups(true);
+    const UMath::Vector3 at(100, 1, 100);
+    WCollider *car = WCollider::Create(0, WCollider::kColliderShape_Cylinder, WCollider::kAll, 0);
+    WCollider *traffic = WCollider::Create(0, WCollider::kColliderShape_Cylinder, WCollider::kAll,
+                                           kCollisionInstanceFlag_kNoTrafficCollisionFlag);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(traffic, nullptr);
+    for (WCollider *c : {car, traffic})
+        c->Refresh(at, 3.0f, false);
+    GPresentationController controller;
+    struct Step {
+        const char *what;
+        bool forRace;
+        bool gathersAgain;       // the colliders' cached walls were dropped
+        size_t carWalls, trafficWalls; // after a refresh where they stood
+    } const steps[] = {
+        {"the race's update turns the group on", true, true, 2, 1},
+        {"the race's update again", true, true, 2, 1},
+        // What the colliders gathered stays until they move on.
+        {"an update outside the race", false, false, 2, 1},
+    };
+    ASSERT_EQ(car->GetBarrierList().size(), 1u) << "the group is off";
+    ASSERT_EQ(traffic->GetBarrierList().size(), 1u);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        controller.UpdateSelectionSets(step.forRace);
+        EXPECT_EQ(car->Validate(), !step.gathersAgain);
+        EXPECT_EQ(traffic->Validate(), !step.gathersAgain);
+        for (WCollider *c : {car, traffic})
+            c->Refresh(at, 3.0f, false);
+        EXPECT_EQ(car->GetBarrierList().size(), step.carWalls);
+        EXPECT_EQ(traffic->GetBarrierList().size(), step.trafficWalls);
+    }
+    // A collider gathering afresh after the last update meets the open wall only.
+    WCollider *fresh = WCollider::Create(0, WCollider::kColliderShape_Cylinder, WCollider::kAll, 0);
+    ASSERT_NE(fresh, nullptr);
+    fresh->Refresh(at, 3.0f, false);
+    EXPECT_EQ(fresh->GetBarrierList().size(), 1u);
+    for (WCollider *c : {car, traffic, fresh})
+        WCollider::Destroy(c);
+    UnloaderSceneryGroup(groups.Chunk());
+    UnloaderScenery(overrides.Chunk());
+    EventSys::ClearQueues(-1);
 }
 
 // A group's barriers are the player's only when the group is a

@@ -709,7 +709,7 @@ TEST(TrackGen, EverySectionCarriesTheSceneryThatPlacesItsSolids) {
         }
         // Every solid placed, every placed model one of the section's own
         // (C1's own scenery aside, whose models are global).
-        const size_t own = one == 301 ? 11 : 0;
+        const size_t own = one == 301 ? 12 : 0;
         ASSERT_GT(c.Instances[0].size(), own);
         std::set<uint32_t> placed;
         for (size_t i = own; i < c.Instances[0].size(); ++i) {

@@ -14,6 +14,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "World/WorldScenery.hpp"
+#include "World/common/WCollisionAssets.hpp"
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/EHideLoopingFlasherGeneric.hpp"
 #include "generated/Events/EResetProps.hpp"
@@ -162,6 +163,9 @@ void GPresentationController::UpdateSelectionSets(bool forRace) {
     UpdateAllSceneryGroups([](unsigned int hash) { return sFiltering->FilterSelectionSet(hash); });
     sFiltering = nullptr;
     if (forRace) {
+        // Colliders gathered with the old groups would keep them.
+        if (WCollisionAssets::sWCollisionAssets)
+            WCollisionAssets::sWCollisionAssets->SetExclusionFlags();
         WRoadNetwork::ResolveBarriers();
         EResetProps::Create();
     }
