@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,8 +124,9 @@ TEST_F(RaceDayScene, TheDaysSceneStandsOnItsMarkerAtTheRoadAndKeepsPlaying) {
 }
 
 // From the scene's first picture to the run's last, the starter girl (the
-// sample driver's red-brown, which neither the road, the grass nor the
-// yellow cars have) stands in the picture: a figure taller than it is wide.
+// sample driver's red-brown, lighter than the red cars' and without their
+// blue, which the road, the grass and the yellow cars lack) stands in the
+// picture: a figure taller than it is wide.
 TEST_F(RaceDayScene, TheStarterGirlStandsInEveryPictureOfTheScene) {
     int first = 0, shown = 0;
     for (int i = kEvery; i <= kFrames; i += kEvery) {
@@ -131,28 +134,56 @@ TEST_F(RaceDayScene, TheStarterGirlStandsInEveryPictureOfTheScene) {
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         Host::Display::Picture p;
         ASSERT_TRUE(TestSupport::ReadPng(sFolder + "/frames" + name, &p)) << name;
+        // Columns and rows the figure fills (a few pixels of a car's edge
+        // or a headlight's glow in that colour do not count).
+        std::vector<int> columns(p.Width), rows(p.Height);
         int n = 0;
-        uint32_t x0 = p.Width, x1 = 0, y0 = p.Height, y1 = 0;
         for (uint32_t y = 0; y < p.Height; ++y)
             for (uint32_t x = 0; x < p.Width; ++x) {
                 const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-                if (r - g > 80 && g < 80 && b < 40) {
-                    ++n;
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
+                if (r > 140 && g > 40 && g < 80 && b < 20)
+                    ++n, ++columns[x], ++rows[y];
             }
-        const bool figure = n >= 100 && y1 - y0 > x1 - x0;
+        const auto filled = [](const std::vector<int> &v, int least) {
+            return static_cast<int>(std::count_if(v.begin(), v.end(), [&](int k) { return k >= least; }));
+        };
+        const int wide = filled(columns, 3), tall = filled(rows, 2);
+        const bool figure = n >= 100 && tall > wide;
         if (figure && !first)
             first = i;
         if (first) {
-            EXPECT_TRUE(figure) << name << ": " << n << " pixel(s), " << (x1 - x0 + 1) << " x " << (y1 - y0 + 1);
+            EXPECT_TRUE(figure) << name << ": " << n << " pixel(s), " << wide << " x " << tall;
             shown += figure;
         }
     }
     ASSERT_GT(first, 0) << "the starter girl is in no picture";
     // More than the take's three seconds: the scene goes on past its end.
     EXPECT_GE(shown * kEvery, 180) << "from frame " << first;
+}
+
+// The scene's cars: the player's, and the day's cast made for the scene's
+// other slots before it plays (a race day's scene has at least four), each
+// drawn in every picture it was there for.
+TEST_F(RaceDayScene, TheDaysCastIsMadeForTheSceneAndDrawnWithIt) {
+    const size_t placed = At("NISActivity: \"HubSample\" stands on its marker at (");
+    const size_t take = At("CameraAI: view 1 plays a cinematic take", placed);
+    ASSERT_NE(placed, std::string::npos) << sOutput;
+    ASSERT_NE(take, std::string::npos) << sOutput;
+    std::vector<unsigned> made;
+    const std::string loaded = "CarRenderConn: loaded car ";
+    for (size_t at = At(loaded, placed); at < take; at = At(loaded, at + 1))
+        made.push_back(static_cast<unsigned>(std::strtoul(sOutput.c_str() + at + loaded.size(), nullptr, 10)));
+    EXPECT_GE(made.size(), 3u) << "the cast's cars beside the player's";
+    for (unsigned car : made) {
+        const std::string served = "CarRenderConn: car " + std::to_string(car) + " served ";
+        const size_t at = At(served, take);
+        ASSERT_NE(at, std::string::npos) << car;
+        unsigned drawn = 0, frames = 0;
+        ASSERT_EQ(std::sscanf(sOutput.c_str() + at + served.size(), "%u of %u", &drawn, &frames), 2);
+        EXPECT_GT(frames, 0u) << car;
+        EXPECT_EQ(drawn, frames) << "car " << car << " is not drawn in every picture";
+    }
 }
 
 } // namespace
