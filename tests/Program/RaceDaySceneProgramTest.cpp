@@ -142,8 +142,11 @@ TEST_F(RaceDayScene, TheStarterGirlStandsInEveryPictureOfTheScene) {
             for (uint32_t x = 0; x < p.Width; ++x) {
                 const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-                if (r > 140 && g > 40 && g < 80 && b < 20)
-                    ++n, ++columns[x], ++rows[y];
+                if (r > 140 && g > 40 && g < 80 && b < 20) {
+                    ++n;
+                    ++columns[x];
+                    ++rows[y];
+                }
             }
         const auto filled = [](const std::vector<int> &v, int least) {
             return static_cast<int>(std::count_if(v.begin(), v.end(), [&](int k) { return k >= least; }));
