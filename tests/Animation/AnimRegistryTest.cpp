@@ -7,6 +7,8 @@
 #include "Nokra/bStringHash.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/WorldScenery.hpp"
+#include "tools/lib/AnimSceneWriter.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -282,3 +284,36 @@ TEST_F(AnimRegistryTest, MomentMarkersAreNamedByTypeAndTheClosestOneIsTakenFirst
 }
 
 } // namespace
+
+// The disc's directory source names the kind of marker a scene stands on;
+// the written directory's moment table then answers it for that scene
+// alone, and a kind the game does not know is refused with its line.
+TEST_F(AnimRegistryTest, ASceneLinesMarkerKindReachesTheMomentTable) {
+    std::vector<AnimDirectoryScene> scenes;
+    std::string error;
+    ASSERT_TRUE(ReadAnimDirectoryDescription({"# a comment", "scene DayScene context=2 marker=HUBMarker NIS\\A.BUN",
+                                              "scene Plain NIS\\B.BUN"},
+                                             scenes, error))
+        << error;
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0].Files, std::vector<std::string>{"NIS\\A.BUN"}) << "the option is no file";
+    ChunkWriter w;
+    WriteAnimDirectory(w, scenes);
+    ArenaChunk arena(w.Bytes());
+    bChunk *chunk = reinterpret_cast<bChunk *>(arena.at);
+    if (chunk->GetID() == 0)
+        chunk = chunk->GetNext();
+    ASSERT_EQ(LoaderAnimDirectoryData(chunk), 1);
+    ASSERT_NE(TheAnimCandidateData, nullptr);
+    const int kind = TheAnimCandidateData->GetSceneMomentMarkerType(bStringHash("DayScene"));
+    EXPECT_STREQ(CAnimCandidateData::GetMomentMarkerName(kind), "HUBMarker");
+    EXPECT_EQ(TheAnimCandidateData->GetSceneMomentMarkerType(bStringHash("Plain")), -1);
+    EXPECT_EQ(TheAnimCandidateData->mMomentAnimCount, 1u);
+    UnloaderAnimDirectoryData(chunk);
+
+    scenes.clear();
+    EXPECT_FALSE(ReadAnimDirectoryDescription({"scene Plain NIS\\B.BUN", "scene DayScene marker=NowhereMarker"},
+                                              scenes, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("NowhereMarker"), std::string::npos) << error;
+}

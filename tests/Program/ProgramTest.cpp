@@ -1493,7 +1493,7 @@ TEST(Program, TheSampleCameraTakesReachTheirLoader) {
     const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
     ASSERT_EQ(loaded.size(), 1u) << r.Output;
     EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
-    EXPECT_NE(loaded[0].find("9 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("10 camera group(s) added"), std::string::npos) << loaded[0];
     EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
     EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
 }

@@ -4,6 +4,7 @@
 #include "tools/lib/ChunkWriter.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <cstdlib>
 #include <sstream>
@@ -128,6 +129,17 @@ void WriteAnimDirectory(ChunkWriter &w, const std::vector<AnimDirectoryScene> &s
     w.BeginChunk(kDirectory);
     w.AddChunk(kLoadData, d);
     std::vector<uint8_t> candidates(3736, 0);
+    // The moment table closes the candidate tables: its count, then its
+    // 64 (scene, marker kind) pairs.
+    constexpr size_t kMomentCount = 20, kMoments = 3736 - 64 * 8;
+    uint32_t moments = 0;
+    for (const AnimDirectoryScene &s : scenes)
+        if (s.MomentMarker >= 0 && moments < 64) {
+            const uint32_t pair[2] = {bStringHash(s.Name.c_str()), static_cast<uint32_t>(s.MomentMarker)};
+            std::memcpy(&candidates[kMoments + moments * 8], pair, 8);
+            ++moments;
+        }
+    std::memcpy(&candidates[kMomentCount], &moments, 4);
     w.AddChunk(kCandidates, candidates);
     w.EndChunk();
 }
@@ -316,6 +328,18 @@ bool ReadAnimDirectoryDescription(const std::vector<std::string> &lines, std::ve
                 s.Cars = true;
             else if (w.rfind("context=", 0) == 0)
                 s.Context = std::atoi(w.c_str() + 8);
+            else if (w.rfind("marker=", 0) == 0) {
+                static const char *const kMarkerNames[] = {
+#include "Animation/MarkerNames.inc"
+                };
+                for (int i = 0; i < static_cast<int>(std::size(kMarkerNames)); ++i)
+                    if (w.compare(7, std::string::npos, kMarkerNames[i]) == 0)
+                        s.MomentMarker = i;
+                if (s.MomentMarker < 0) {
+                    error = "line " + std::to_string(number) + ": no marker kind \"" + w.substr(7) + "\"";
+                    return false;
+                }
+            }
             else if (w.size() < 64)
                 s.Files.push_back(w);
             else {

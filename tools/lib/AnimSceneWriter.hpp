@@ -52,6 +52,7 @@ struct AnimDirectoryScene {
     std::vector<std::string> Files;
     bool Cars = false;
     int Context = 0; // the shot engine's camera context of the scene
+    int MomentMarker = -1; // the kind of track marker the scene stands on, or -1
 };
 void WriteAnimDirectory(ChunkWriter &w, const std::vector<AnimDirectoryScene> &scenes);
 

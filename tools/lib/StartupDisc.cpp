@@ -297,6 +297,7 @@ field 0xBC3BBD22 int
 field 0x5E7B4CCB int
 field 0xFE43A8A3 int
 field 0xCF226FD0 int
+field HubOnlySelectionSet char* array
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

@@ -418,6 +418,8 @@ float NISActivity::PlaceOnMarker(int type) {
             StartLocationInRenderCoords(at, marker->Angle);
         }
     }
+    bPrintf("NISActivity: \"%s\" stands on its marker at (%.1f, %.1f, %.1f)\n", mNISNAME,
+            static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
     ComputeSceneMatrices();
     return score;
 }

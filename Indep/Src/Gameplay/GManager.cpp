@@ -24,7 +24,12 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 #include "Animation/NIS.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "World/WorldScenery.hpp"
+#include "generated/Events/EPlayRaceNIS.hpp"
 #include "Generated/Messages/MNotifyMilestoneProgress.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
@@ -207,7 +212,83 @@ void GManager::BeginGameplay() {
         GRaceStatus::fObj->SetRoaming();
     if (g_pQivXSound)
         g_pQivXSound->StartNewGamePlay();
+    if (SkipFE == 1)
+        ApplySkipFESwitches();
     bPrintf("GManager: gameplay begins with %u objects and %u icon(s)\n", GetNumInstances(), mNumIcons);
+}
+
+namespace {
+
+constexpr uint32_t kHubEnableSelectionSet = Attrib::StringToKeyConst("EnableSelectionSet");
+constexpr uint32_t kHubOnlySelectionSet = Attrib::StringToKeyConst("HubOnlySelectionSet");
+
+// The scenery groups a race day lists under `key`, each shown.
+void EnableHubSelectionSets(const GHub &hub, uint32_t key) {
+    const Attrib::Attribute names = hub.GetGameplayObj().Get(key);
+    for (uint32_t i = 0, n = names.GetLength(); i < n; ++i) {
+        bPtr32<const char> name{};
+        if (names.Get<bPtr32<const char>>(i, name) && name.get())
+            GPresentationController::EnableSelectionSet(name.get(), true);
+    }
+}
+
+GHub *FindHubByID(const GTorquewayGame &game, const char *id) {
+    for (int i = 0; i < game.GetHubCount(); ++i)
+        if (GHub *hub = game.GetHubFromIndex(i); hub && std::strcmp(hub->GetHubID(), id) == 0)
+            return hub;
+    return nullptr;
+}
+
+GRaceParameters *FindHubRaceByID(const GHub &hub, const char *id) {
+    GRaceDatabase *db = GRaceDatabase::mObj;
+    if (!db || !id[0])
+        return nullptr;
+    for (uint32_t i = 0, n = hub.GetNumEvents(true); i < n; ++i)
+        if (std::strcmp(hub.GetEventID(static_cast<int>(i)), id) == 0)
+            if (GRaceParameters *race = db->GetRaceFromKey(hub.GetEventKey(static_cast<int>(i), true)))
+                return race;
+    return nullptr;
+}
+
+} // namespace
+
+// A direct start can stand at a race day (and one of its races) and open
+// with a cinematic, without the front end that would set them up.
+void GManager::ApplySkipFESwitches() {
+    DisableAllSceneryGroups(false);
+    GTorquewayGame *game = GTorquewayGame::mObj;
+    GHub *hub = game && SkipFEForceHubSelectionSet[0] ? FindHubByID(*game, SkipFEForceHubSelectionSet) : nullptr;
+    if (SkipFEForceHubSelectionSet[0] && !hub)
+        bPrintf("GManager: no race day \"%s\" for the direct start\n", SkipFEForceHubSelectionSet);
+    if (hub) {
+        game->SetCurrentTier(hub->GetTier());
+        hub->Reset();
+        hub->UpdateSunAndSky();
+        if (GOpponentManager::sOpponentManager)
+            GOpponentManager::sOpponentManager->SetupHubOpponents(&hub->GetGameplayObj());
+        EnableHubSelectionSets(*hub, kHubEnableSelectionSet);
+        if (GRaceParameters *race = FindHubRaceByID(*hub, SkipFEForceRaceSelectionSet)) {
+            race->BlockUntilLoaded();
+            EnableHubSelectionSets(*hub, kHubEnableSelectionSet);
+            char name[64];
+            for (unsigned int i = 0, n = race->GetBarrierCount(); i < n; ++i) {
+                race->GetBarrierName(i, name, sizeof(name));
+                EnableBarrierSceneryGroup(name, race->GetBarrierIsFlipped(i));
+            }
+            for (unsigned int i = 0, n = race->GetEnabledSelectionSetCount(); i < n; ++i)
+                if (const char *set = race->GetEnabledSelectionSetName(i))
+                    GPresentationController::EnableSelectionSet(set, true);
+            bPrintf("GManager: the direct start stands at race day %s, race %s\n", hub->GetHubID(),
+                    SkipFEForceRaceSelectionSet);
+        } else {
+            EnableHubSelectionSets(*hub, kHubOnlySelectionSet);
+            bPrintf("GManager: the direct start stands at race day %s\n", hub->GetHubID());
+        }
+    }
+    if (SkipFEForceNIS[0] && SkipFEForceNISContext[0]) {
+        EPlayRaceNIS::Create(EventSys::Hash32(0u), SkipFEForceNIS, SkipFEForceNISContext, 0, 0, "", "");
+        bPrintf("GManager: the direct start plays %s (%s)\n", SkipFEForceNIS, SkipFEForceNISContext);
+    }
 }
 
 void GManager::EndGameplay() {

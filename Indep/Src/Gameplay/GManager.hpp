@@ -77,6 +77,8 @@ public:
 
     void PreBeginGameplay() override;
     void BeginGameplay() override;
+    // The direct start's race day, race and cinematic switches, as gameplay begins.
+    void ApplySkipFESwitches();
     void EndGameplay() override;
     void Update(float dT) override;
     void ResetAllGameplayData() override;

@@ -500,7 +500,10 @@ void GOpponentManager::RemoveAllOpponents() {
 }
 
 void GOpponentManager::SetupHubOpponents() {
-    const Attrib::Gen::gameplay *hub = GOfflineOpponentPicker::CurrentHub();
+    SetupHubOpponents(GOfflineOpponentPicker::CurrentHub());
+}
+
+void GOpponentManager::SetupHubOpponents(const Attrib::Gen::gameplay *hub) {
     if (GIMessageAdapter::IsOnlineIntended()) {
         if (mOnlinePicker)
             mOnlinePicker->SetupHubOpponents(hub);

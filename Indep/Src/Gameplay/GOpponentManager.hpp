@@ -23,6 +23,9 @@ class IVehicle;
 class RideInfo;
 class GOfflineOpponentPicker;
 class GOnlineOpponentPicker;
+namespace Attrib::Gen {
+class gameplay;
+}
 
 class GIOpponent : public UCOM::IUnknown {
 public:
@@ -320,6 +323,8 @@ public:
 
     // Pickers of the race day's cast.
     void SetupHubOpponents();
+    // The cast of a race day that need not be the current one.
+    void SetupHubOpponents(const Attrib::Gen::gameplay *hub);
     void PopulateRaceList();
     std::vector<unsigned int> GetHubOpponents() const;
     // The i-th character picked for the next race; 0 beyond the list.

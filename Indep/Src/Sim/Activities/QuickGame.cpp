@@ -383,8 +383,10 @@ void QuickGame::OnBeginState() {
     case RACESTATE_READY:
         // A race whose activity has scripts runs from them; one without is
         // started here, its countdown flyby on the first player's view.
+        // A cinematic the start opens with keeps the camera.
         if (!StartupRaceHasScripts()) {
-            ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
+            if (!INIS::mInstance)
+                ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
             StartStartupRace();
         }
         // The players' cars and the racers the race put on its grid.
