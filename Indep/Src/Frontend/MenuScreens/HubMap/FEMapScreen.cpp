@@ -153,7 +153,9 @@ void FEMapScreen::UpdateActionQueues() {
             q->PopAction();
             if (!main)
                 continue;
-            const float step = value * RealTimeElapsedFrame * 120.0f;
+            // The pass's elapsed time (the carried fraction of a frame is
+            // 0 on whole-frame passes and would never move the selection).
+            const float step = value * RealTimeElapsed * 120.0f;
             switch (id) {
             case FRONTENDACTION_LEFT:
                 mActionQDirection.x -= step;
