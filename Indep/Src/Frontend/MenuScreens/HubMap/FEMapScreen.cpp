@@ -153,9 +153,7 @@ void FEMapScreen::UpdateActionQueues() {
             q->PopAction();
             if (!main)
                 continue;
-            // The pass's elapsed time (the carried fraction of a frame is
-            // 0 on whole-frame passes and would never move the selection).
-            const float step = value * RealTimeElapsed * 120.0f;
+            const float step = value * RealTimeElapsedFrame * 120.0f;
             switch (id) {
             case FRONTENDACTION_LEFT:
                 mActionQDirection.x -= step;
