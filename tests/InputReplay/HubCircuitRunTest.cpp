@@ -11,6 +11,7 @@
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
+#include "InputReplay/SpeechAlone.hpp"
 #include "InputReplay/WonRaceDayRun.hpp"
 
 #include "Database/DAL/DALHub.hpp"
@@ -81,52 +82,6 @@ unsigned RaceDayPoints() {
 // The made speech files of the sample disc, beside it in the build.
 std::string SpeechFiles() {
     return BuildDir() + "/SOUND/SPEECH";
-}
-
-int MainMenuRow() {
-    FeMainMenu *menu = FeMainMenu::Get();
-    FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
-    return level ? level->GetHighlightedId() : -1;
-}
-
-float Option(int id) {
-    float v = -1.0f;
-    gTheDALManager.GetFloat(id, v, 0, -1, -1);
-    return v;
-}
-
-// From the main menu, the audio options' sound effects, car, menu music and
-// race music sliders to 0 (speech stays at full), then back to the menu's
-// career row: what plays in a race is the announcer alone.
-void OnlySpeechHeard(const PadRun::Pad &run) {
-    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // options
-    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // audio
-    const std::pair<int, int> sliders[] = {
-        {FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME, DAL_OPTIONS_SOUND_EFFECTS_VOL},
-        {FEOPTION_OPTIONS_AUDIO_CAR_VOLUME, DAL_OPTIONS_CAR_VOL},
-        {FEOPTION_OPTIONS_AUDIO_MENU_MUSIC, DAL_OPTIONS_FE_MUSIC_VOL},
-        {FEOPTION_OPTIONS_AUDIO_INTERACTIVE_MUSIC, DAL_OPTIONS_IG_MUSIC_VOL}};
-    for (const auto &[row, option] : sliders) {
-        for (int i = 0; i < 12 && MainMenuRow() != row; ++i)
-            run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
-        for (int i = 0; i < 60 && Option(option) > 0.0f; ++i)
-            run.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
-    }
-    bPrintf("test: options effects %.2f, car %.2f, menu music %.2f, race music %.2f, speech %.2f\n",
-            static_cast<double>(Option(DAL_OPTIONS_SOUND_EFFECTS_VOL)),
-            static_cast<double>(Option(DAL_OPTIONS_CAR_VOL)),
-            static_cast<double>(Option(DAL_OPTIONS_FE_MUSIC_VOL)),
-            static_cast<double>(Option(DAL_OPTIONS_IG_MUSIC_VOL)),
-            static_cast<double>(Option(DAL_OPTIONS_SPEECH_VOL)));
-    for (int i = 0; i < 4 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_Y, 30);
-    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_CAREER; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    bPrintf("test: back on the career row: %s\n", MainMenuRow() == FEOPTION_CAREER ? "yes" : "no");
 }
 
 unsigned long long CapturedFrames() {
@@ -212,7 +167,7 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     if (heard)
-        OnlySpeechHeard(run);
+        PadRun::OnlySpeechHeard(run);
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitForMap();

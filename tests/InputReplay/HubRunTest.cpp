@@ -795,7 +795,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(Lines(visit, "Hub map: the career's first autosave").size(), 1u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: the map's introduction").size(), 1u) << Tail(captured);
     EXPECT_LT(visit.find("Hub map: the career's first autosave"), visit.find(saved[1])) << saved[1];
-    EXPECT_NE(saved[2].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[2];
+    EXPECT_NE(saved[2].find(" 11 race day(s) with 0 point(s), "), std::string::npos) << saved[2];
     // The skipped career intro's first day gave its ten free markers.
     EXPECT_NE(saved[2].find(", cash 10000, 10 marker(s), "), std::string::npos) << saved[2];
     // The map's autosave keeps the career alone; every other save the profile too.

@@ -22,6 +22,7 @@
 #include "InputReplay/SavedCareerRunCapture.hpp"
 #include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
+#include "InputReplay/TotalledRunCapture.hpp"
 #include "InputReplay/TwoPadRunCapture.hpp"
 #include "InputReplay/WindTunnelRunCapture.hpp"
 #include "InputReplay/WorldSoundRunCapture.hpp"
@@ -60,6 +61,8 @@ int main(int argc, char **argv) {
         CaptureHubRepair(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureTotalledRun) == 0)
+        CaptureTotalledRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureMusicOption) == 0)

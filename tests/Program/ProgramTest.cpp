@@ -877,9 +877,10 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     // The resident vault's activities include the career's D-Day race; its
     // objects, the sample drag race's three states and twelve handlers, the
     // three-heat drag event's five states and eighteen handlers, the
-    // sample circuit's three states and eleven handlers (the starter girl's flag among them)
-    // and the circuit with cinematics' four states and seventeen handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 97 objects"), std::string::npos)
+    // sample circuit's three states and eleven handlers (the starter girl's flag among them),
+    // the circuit with cinematics' four states and seventeen handlers and the duel race day's
+    // driver.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 98 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -899,7 +900,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
     // 95 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 104 objects and 1 icon(s)",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 105 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))

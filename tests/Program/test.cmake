@@ -44,7 +44,7 @@ if(TARGET torqueway)
   # three of the disc and the six custom slots cloned from its template.
   add_test(NAME ProgramOnSampleDiscBuildsTheCareer COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscBuildsTheCareer PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: career\nCareer: 10 race day\\(s\\), 4 tier\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: career\nCareer: 11 race day\\(s\\), 4 tier\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
   # The direct race's transmission switch goes through the options to the profile the car reads.
   add_test(NAME ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile

@@ -855,9 +855,9 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 8u) << "the bin's four, the circuit opened by the intro, the circuit "
-                                              "with cinematics, the D-Day race and the drag raced as a race "
-                                              "day's deciding race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 9u) << "the bin's four, the circuit opened by the intro, the duel "
+                                              "race day's circuit, the circuit with cinematics, the D-Day "
+                                              "race and the drag raced as a race day's deciding race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
@@ -1818,13 +1818,14 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFiguresLevelsAndTiers) {
         std::istringstream cells(line);
         std::string label, cell;
         std::getline(cells, label, ',');
-        cars.push_back(label);
         // A car known by key only is labelled with its key.
         const Attrib::Key key = label.rfind("0x", 0) == 0
                                     ? static_cast<Attrib::Key>(std::stoul(label, nullptr, 16))
                                     : StringToKey(label.c_str());
         Attrib::Gen::pvehicle car(key);
         ASSERT_NE(car.GetConstCollection(), nullptr) << line;
+        const char *model = car.MODEL().GetString();
+        cars.push_back(model && *model ? model : label);
         Physics::Info::AbsolutePerformanceStats stats;
         stats.Fetch(Attrib::Gen::vehicle(car.vehicle(0)));
         std::vector<float> want(stats.performanceTypeMap,
@@ -1844,11 +1845,11 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFiguresLevelsAndTiers) {
         }
         EXPECT_EQ(t, want.size()) << line;
     }
-    // The road's traffic and pursuit cars are the sample cars' models: the
-    // hatchback's once more, the coupe's twice.
+    // The road's traffic and pursuit cars and the featherweight are the
+    // sample cars' models: the hatchback's twice more, the coupe's twice.
     std::sort(cars.begin(), cars.end());
-    EXPECT_EQ(cars,
-              (std::vector<std::string>{"0x35138539", "kestrel", "kestrel", "vantor", "vantor", "vantor"}));
+    EXPECT_EQ(cars, (std::vector<std::string>{"0x35138539", "kestrel", "kestrel", "kestrel", "vantor", "vantor",
+                                              "vantor"}));
 }
 
 // The sample parts on a sample car: the engine and tyres at their top kits

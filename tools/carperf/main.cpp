@@ -168,10 +168,11 @@ int PrintCars(int argc, char **argv) {
     }
     for (Attrib::Key k = cls->GetFirstCollection(); k; k = cls->GetNextCollection(k)) {
         const Attrib::Gen::pvehicle car(k);
-        const char *model = car.MODEL().GetString();
+        // Named as it is asked for: several cars share a model.
+        const char *name = car.CollectionName();
         char hex[16];
         std::snprintf(hex, sizeof(hex), "0x%08x", k);
-        ok &= PrintCar(k, model && *model ? model : hex);
+        ok &= PrintCar(k, name && *name && Attrib::StringToKey(name) == k ? name : hex);
     }
     return ok ? 0 : 1;
 }
