@@ -878,8 +878,9 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     // objects, the sample drag race's three states and twelve handlers, the
     // three-heat drag event's five states and eighteen handlers, the
     // sample circuit's three states and eleven handlers (the starter girl's flag among them)
-    // and the circuit with cinematics' four states and sixteen handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 96 objects"), std::string::npos)
+    // and the circuits with cinematics and with a picture-in-picture shot,
+    // four states and sixteen handlers each.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 116 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -899,7 +900,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
     // 94 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 103 objects and 1 icon(s)",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 123 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1493,7 +1494,7 @@ TEST(Program, TheSampleCameraTakesReachTheirLoader) {
     const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
     ASSERT_EQ(loaded.size(), 1u) << r.Output;
     EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
-    EXPECT_NE(loaded[0].find("9 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("10 camera group(s) added"), std::string::npos) << loaded[0];
     EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
     EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
 }
