@@ -74,11 +74,11 @@ size_t Count(const std::string &text, const std::string &what) {
 constexpr uint32_t kInsetX0 = 154, kInsetX1 = 360, kInsetY0 = 20, kInsetY1 = 84;
 
 // One captured frame, coarsely: the inset's grass and road pixels (the race
-// view has sky there), letterbox bars, and the race view's lower part for
-// telling whether the picture moves.
+// view has sky there) and its cars' orange roofs, letterbox bars, and the
+// race view's lower part for telling whether the picture moves.
 struct Frame {
     int Number = 0;
-    int InsetGround = 0;
+    int InsetGround = 0, InsetCars = 0;
     bool Bars = false;
     std::vector<uint32_t> Lower;
 };
@@ -100,6 +100,7 @@ std::vector<Frame> ReadFrames(const std::string &dir, int last, int every) {
                 const bool grass = g > r + 20 && g > b + 20;
                 const bool road = r > b + 25 && r < 150;
                 f.InsetGround += grass || road;
+                f.InsetCars += r > 150 && g > 90 && b * 3 < g && r > g + 30;
             }
         bool bars = true;
         for (uint32_t x = 0; x < p.Width; ++x)
@@ -186,10 +187,10 @@ TEST(PictureInPictureRun, TheInsetShowsTheShotWhileTheRaceGoesOnAndTheCarsStayOn
         EXPECT_NEAR(b.OverRoad, a.OverRoad, 0.2f);
     }
 
-    // The frames: after the intro, the inset shows ground (the take looks at
-    // the car on the road) in one run of captures, where the race view has
-    // sky; meanwhile the race view has no bars and its picture moves from
-    // capture to capture.
+    // The frames: after the intro, the inset shows ground and the two cars
+    // on it (the take looks back at them from high ahead) in one run of
+    // captures, where the race view has sky; meanwhile the race view has no
+    // bars and its picture moves from capture to capture.
     const std::vector<Frame> frames = ReadFrames(dir + "/captured", 800, 5);
     ASSERT_EQ(frames.size(), 160u);
     // After the intro's letterboxed flyby (whose pictures may show ground
@@ -202,15 +203,23 @@ TEST(PictureInPictureRun, TheInsetShowsTheShotWhileTheRaceGoesOnAndTheCarsStayOn
     ASSERT_LT(from, frames.size()) << "no intro";
     std::vector<size_t> shown;
     for (size_t i = from; i < frames.size(); ++i)
-        if (frames[i].InsetGround > 2000)
+        if (frames[i].InsetGround > 2000) {
             shown.push_back(i);
-        else
+        } else {
             EXPECT_LT(frames[i].InsetGround, 500) << "frame " << frames[i].Number;
+            EXPECT_EQ(frames[i].InsetCars, 0) << "frame " << frames[i].Number;
+        }
     ASSERT_GE(shown.size(), 10u);
     EXPECT_EQ(shown.back() - shown.front() + 1, shown.size()) << "the inset comes once";
     // Three seconds of take: between one and three seconds of frames.
     EXPECT_GE(shown.size() * 5, 60u);
     EXPECT_LE(shown.size() * 5, 180u);
+    // The cars' roofs (their headlights' glare hides much of them) in at
+    // least a third of the shot's captures.
+    size_t cars = 0;
+    for (size_t i : shown)
+        cars += frames[i].InsetCars > 10;
+    EXPECT_GE(cars * 3, shown.size()) << cars << " of " << shown.size();
     // It ends before the run does: the inset goes.
     ASSERT_LT(shown.back() + 4, frames.size());
     for (size_t i = shown.front(); i <= shown.back(); ++i) {
