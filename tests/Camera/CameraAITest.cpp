@@ -5,6 +5,8 @@
 #include "Camera/CameraAI.hpp"
 
 #include "Camera/Camera.hpp"
+#include "Animation/AnimMomentScene.hpp"
+#include "Animation/NIS.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Generated/Messages/MICECameraFinished.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -283,6 +285,68 @@ TEST_F(CameraDirector, ResetGoesBackToTheDriveActionAndResetsIt) {
     d.mCinematicSlowdownSeconds = 1.5f;
     d.Update(0.0f);
     EXPECT_EQ(static_cast<TestAction *>(d.GetAction())->mSpecial, 1.5f);
+}
+
+// A cinematic of a chosen type that plays a camera-only scene.
+struct ShotCinematic : INIS {
+    ShotCinematic(int type, ICEScene *scene) : mType(type), mScene(scene) {}
+    int GetType() const override { return mType; }
+    bool IsPlaying() const override { return mPlaying; }
+    ICEScene *GetScene() const override { return mScene; }
+    CAnimScene *GetAnimScene() const override { return nullptr; }
+    int mType;
+    ICEScene *mScene;
+    bool mPlaying = true;
+};
+
+TEST_F(CameraDirector, APictureInPictureShotGetsTheInsetsDirectorWhileTheRaceViewKeepsDriving) {
+    const bMatrix4 identity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(0, 0, 0, 1)};
+    CAnimMomentScene scene(0x1234u, 0, 3.0f, identity, identity);
+    const struct {
+        const char *Name;
+        int Type;
+        bool Playing;
+        bool Inset;
+    } cases[] = {
+        {"picture in picture, playing", NIS::PIP, true, true},
+        {"picture in picture, loading", NIS::PIP, false, false},
+        {"world moment", NIS::Moment, true, false},
+        {"finish camera", NIS::FinishCam, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PlayerEntity one(mLog, true, 0);
+        one.mPlayer.SetRenderPort(EVIEW_PLAYER1);
+        CameraAI::Update(0.0f);
+        {
+            ShotCinematic nis(c.Type, &scene);
+            nis.mPlaying = c.Playing;
+            CameraAI::Update(0.1f);
+            CameraAI::Director *inset = CameraAI::FindDirector(EVIEW_PLAYER1_PIP);
+            ASSERT_EQ(inset != nullptr, c.Inset);
+            EXPECT_EQ(CameraAI::IsPIPActive(), c.Inset);
+            ASSERT_NE(CameraAI::FindDirector(EVIEW_PLAYER1), nullptr);
+            // The shot goes to the inset; without one, to the race view.
+            const bool raceViewShot = c.Playing && !c.Inset;
+            EXPECT_EQ(NameOf(*CameraAI::FindDirector(EVIEW_PLAYER1)), raceViewShot ? kIce : kDrive);
+            if (inset) {
+                EXPECT_EQ(NameOf(*inset), kIce);
+                EXPECT_EQ(View::GetView(EVIEW_PLAYER1_PIP)->Active, 1);
+                // The shot's end takes the inset away before it could drive.
+                nis.mPlaying = false;
+                CameraAI::Update(0.1f);
+                EXPECT_EQ(CameraAI::FindDirector(EVIEW_PLAYER1_PIP), nullptr);
+                EXPECT_EQ(View::GetView(EVIEW_PLAYER1_PIP)->Active, 0);
+                EXPECT_EQ(NameOf(*CameraAI::FindDirector(EVIEW_PLAYER1)), kDrive);
+            }
+        }
+        CameraAI::Update(0.1f);
+        EXPECT_EQ(CameraAI::FindDirector(EVIEW_PLAYER1_PIP), nullptr);
+        one.mPlayer.SetRenderPort(EVIEW_NONE);
+        CameraAI::Update(0.0f);
+        EXPECT_EQ(CameraAI::Director::GetNumDirectors(), 0);
+    }
 }
 
 } // namespace

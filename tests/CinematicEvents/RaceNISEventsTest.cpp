@@ -108,7 +108,7 @@ protected:
     Car car{mLog};
     PlayerEntity me{mLog, true, 0};
     ArenaText scene{"SC01"}, intro{"intro"}, moment{"Moment"}, finish{"FinishCam"}, cliff{"FINISHCAMCLIFF"},
-        bogus{"Bogus"}, pre{"pre"}, post{"post"}, replay{"Replay"};
+        bogus{"Bogus"}, pre{"pre"}, post{"post"}, replay{"Replay"}, pip{"PIP"};
 };
 
 TEST_F(RaceNISEvents, IntroStartsAtThePlayersCar) {
@@ -163,6 +163,12 @@ TEST_F(RaceNISEvents, MomentsNeedTheJumpCamera) {
     FireAndRun(RaceData(0, scene, moment, pre, post), {});
     // Moments do not add the race cars.
     EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(5,0,7),1)", "Load(5,SC01,2,1)"}));
+}
+
+TEST_F(RaceNISEvents, APictureInPictureShotLeavesTheRaceCarsToTheRace) {
+    FireAndRun(RaceData(0, scene, pip, pre, post), {});
+    // A camera take only: nothing would drive cars it took.
+    EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(5,0,7),1)", "Load(6,SC01,2,1)"}));
 }
 
 TEST_F(RaceNISEvents, CliffFinishOnlyDetachesTheCamera) {

@@ -119,6 +119,7 @@ TEST(PlatformViews, FixedViewsGetTheirTargetsCamerasAndEffects) {
         {EVIEW_PLAYER2, TARGET_PLAYER2, &Player2Camera, -1},
         {EVIEW_FLAILER, TARGET_FLAYER, &FlailerCamera, 1},
         {EVIEW_PLAYER1_RVM, TARGET_PLAYER1_RVM, &Player1RVMCamera, 0},
+        {EVIEW_PLAYER1_PIP, TARGET_PLAYER1_RVM, &Player1PIPCamera, 0},
         {EVIEW_PLAYER1_SPECULAR, TARGET_PLAYER1_SPECULAR, &Player1Camera, 1},
         {EVIEW_PLAYER2_SPECULAR, TARGET_PLAYER2_SPECULAR, &Player2Camera, 0},
         {EVIEW_PLAYER1_SMOKE, TARGET_PLAYER1_SMOKE16_BUFFER, &Player1Camera, 0},

@@ -878,9 +878,9 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     // objects, the sample drag race's three states and twelve handlers, the
     // three-heat drag event's five states and eighteen handlers, the
     // sample circuit's three states and eleven handlers (the starter girl's flag among them),
-    // the circuit with cinematics' four states and seventeen handlers and the duel race day's
-    // driver.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 98 objects"), std::string::npos)
+    // the circuit with cinematics' four states and seventeen handlers, the circuit with a
+    // picture-in-picture shot's four states and sixteen handlers and the duel race day's driver.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 118 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -899,8 +899,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 95 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 105 objects and 1 icon(s)",
+    // 119 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 125 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1494,7 +1494,7 @@ TEST(Program, TheSampleCameraTakesReachTheirLoader) {
     const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
     ASSERT_EQ(loaded.size(), 1u) << r.Output;
     EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
-    EXPECT_NE(loaded[0].find("10 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("11 camera group(s) added"), std::string::npos) << loaded[0];
     EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
     EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
 }

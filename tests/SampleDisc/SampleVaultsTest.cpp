@@ -855,9 +855,10 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 9u) << "the bin's four, the circuit opened by the intro, the duel "
-                                              "race day's circuit, the circuit with cinematics, the D-Day "
-                                              "race and the drag raced as a race day's deciding race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 10u) << "the bin's four, the circuit opened by the intro, the duel "
+                                               "race day's circuit, the circuits with cinematics and with a "
+                                               "picture-in-picture shot, the D-Day "
+                                               "race and the drag raced as a race day's deciding race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));

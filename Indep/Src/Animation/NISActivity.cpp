@@ -201,6 +201,8 @@ NISActivity::~NISActivity() {
     mActionQ = nullptr;
     if (mUseNISAudio && g_pQivXSound)
         g_pQivXSound->NISFinished();
+    if (mNISType == NIS::PIP)
+        LogRaceCars("ends");
     HandBackCars();
     delete static_cast<CAnimMomentScene *>(mMomentScene);
     mMomentScene = nullptr;
@@ -375,6 +377,7 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
         CreateMomentScene(cameratrack);
         mState = NISACTIVITY_STATE_PLAYING;
         SetDrawHud(true);
+        LogRaceCars("begins");
         return;
     }
     // ---- scenes of their own ----
@@ -1205,6 +1208,23 @@ bool NISActivity::GetAvatarMatrix(int index, bMatrix4 &matrix, bool lockToRender
         return false;
     }
     return true;
+}
+
+void NISActivity::LogRaceCars(const char *when) const {
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL)) {
+        const ISimable *s = vehicle->GetSimable();
+        if (!s)
+            continue;
+        const UMath::Vector3 &at = s->GetPosition();
+        float ground = 0.0f;
+        UMath::Vector3 normal;
+        if (ANIM_GetWorldHeight(at, ground, normal))
+            bPrintf("NISActivity: \"%s\" %s: car %u at (%.1f, %.1f, %.1f), %.2f m over the road\n", mNISNAME, when,
+                    s->GetWorldID(), at.x, at.y, at.z, at.y - ground);
+        else
+            bPrintf("NISActivity: \"%s\" %s: car %u at (%.1f, %.1f, %.1f), no road under it\n", mNISNAME, when,
+                    s->GetWorldID(), at.x, at.y, at.z);
+    }
 }
 
 void NISActivity::HandBackCars() {

@@ -244,6 +244,9 @@ private:
     bool LoadOverlayTextures();
     bool IsAudioStreamQueued() const;
     void HandBackCars();
+    // The cars' places and heights over the road, as a picture-in-picture
+    // shot begins and ends (the race keeps them meanwhile).
+    void LogRaceCars(const char *when) const;
     // Places arrest, moment and hub scenes on their closest marker; the
     // marker's score, or a negative one without a marker.
     float PlaceOnMarker(int type);

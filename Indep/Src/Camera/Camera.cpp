@@ -14,6 +14,7 @@ Camera Player1Camera;
 Camera Player2Camera;
 Camera FlailerCamera;
 Camera Player1RVMCamera;
+Camera Player1PIPCamera;
 Camera testCam;
 
 namespace {

@@ -155,6 +155,8 @@ extern Camera Player1Camera;
 extern Camera Player2Camera;
 extern Camera FlailerCamera;
 extern Camera Player1RVMCamera;
+// The picture-in-picture inset's own camera (it borrows the mirror's target).
+extern Camera Player1PIPCamera;
 extern Camera testCam;
 
 enum CameraMoverTypes {

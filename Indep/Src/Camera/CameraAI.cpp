@@ -369,6 +369,16 @@ void Update(float dt) {
         else if (player && !director)
             new Director(view);
     }
+    // The inset's director lives while a picture-in-picture cinematic plays
+    // for the one player; it goes before its take would hand the inset a
+    // driving camera.
+    const bool pip = INIS::mInstance && INIS::mInstance->GetType() == NIS::PIP && INIS::mInstance->IsPlaying() &&
+                     FindPlayer(EVIEW_PLAYER1) && !FindDirector(EVIEW_PLAYER2);
+    Director *inset = FindDirector(EVIEW_PLAYER1_PIP);
+    if (inset && !pip)
+        delete inset;
+    else if (pip && !inset && Director::GetNumDirectors() < Director::kMaxDirectors)
+        new Director(EVIEW_PLAYER1_PIP);
     // A copy: an action may end its own director's view.
     Director *directors[Director::kMaxDirectors] = {};
     const int n = Director::GetNumDirectors();

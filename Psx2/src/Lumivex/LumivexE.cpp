@@ -164,6 +164,11 @@ void epInitViews() {
     Wire(EVIEW_PLAYER1_RVM, TARGET_PLAYER1_RVM, &Player1RVMCamera);
     View::GetView(EVIEW_PLAYER1_RVM)->Precipitation = p1->Precipitation;
     View::GetView(EVIEW_PLAYER1_RVM)->Active = 0;
+    // No target of its own exists for the inset: it draws into the mirror's,
+    // which it takes over while a picture-in-picture shot plays.
+    Wire(EVIEW_PLAYER1_PIP, TARGET_PLAYER1_RVM, &Player1PIPCamera);
+    View::GetView(EVIEW_PLAYER1_PIP)->Precipitation = p1->Precipitation;
+    View::GetView(EVIEW_PLAYER1_PIP)->Active = 0;
     const struct {
         int Id;
         TARGET_ID Target;
@@ -292,6 +297,8 @@ int wideFlip = 0;
 float ASrat = 1.0f;
 int ovM = -1;
 int oCurrentViewMode = 0;
+// The inset takes the mirror's target over without a change of view mode.
+int oPIPActive = 0;
 
 bool GameFlowIs(GameFlowState state) {
     return TheGameFlowManager.CurrentGameFlowState == state;
@@ -439,6 +446,9 @@ void SetUpFrame(Frame &f) {
 
     for (int id = 0; id < NUM_EVIEWS; ++id) {
         View *view = View::GetView(id);
+        // The idle inset leaves the mirror's target to the mirror.
+        if (id == EVIEW_PLAYER1_PIP && !view->Active)
+            continue;
         if (eRenderTarget *t = view->GetRenderTarget())
             t->Active = view->Active;
     }
@@ -451,6 +461,7 @@ void SetUpFrame(Frame &f) {
         Watch(NTSCAspectRatio3dx, ASrat);
         Watch(static_cast<int>(GetVideoMode()), ovM);
         Watch(ViewMode::CurrentViewMode, oCurrentViewMode);
+        Watch(static_cast<int>(V(EVIEW_PLAYER1_PIP)->Active), oPIPActive);
         fast = nextframe < static_cast<unsigned int>(eFrameCounter) ? 1 : 0;
     }
     LastGifTagsFast = fast;
@@ -469,7 +480,10 @@ void SetUpFrame(Frame &f) {
         } else if (id == EVIEW_PLAYER1_SPECULAR || id == EVIEW_PLAYER2_SPECULAR) {
             near_z = 0.5f;
             far_z = 700.0f;
-        } else if (id == EVIEW_PLAYER1_RVM) {
+        } else if (id == EVIEW_PLAYER1_RVM || id == EVIEW_PLAYER1_PIP) {
+            // The two share a target, whose matrices the active one sets.
+            if (id == EVIEW_PLAYER1_PIP && !view->Active)
+                continue;
             near_z = 0.5f;
             far_z = 300.0f;
         } else {
@@ -542,6 +556,8 @@ void ScenePasses(Frame &f) {
             for (int id : kPlayerViews)
                 if (Drawable(V(id)))
                     f.Cull.SetupSceneryCullInfo(V(id), 0);
+            if (Drawable(V(EVIEW_PLAYER1_PIP)))
+                f.Cull.SetupSceneryCullInfo(V(EVIEW_PLAYER1_PIP), 0);
             if (env)
                 for (int id = EVIEW_ENVMAP0F; id <= EVIEW_ENVMAP0D; ++id)
                     if (Drawable(V(id)) && IsFaceEnabled(GetEnvmapFace(id)))
@@ -700,6 +716,7 @@ float DepthOfFieldOf(int id, bool focal) {
 void OverlayPasses(Frame &f) {
     eDmaChain *dma = f.Dma, *tex = f.Tex;
     eRenderRVMirror(dma, tex, &f.Cull);
+    eRenderPIPView(dma, tex, &f.Cull);
     for (int id : kPlayerViews) {
         View *view = V(id);
         if (!Drawable(view))
@@ -821,6 +838,32 @@ void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCul
     Flush(dma_chain, tex_chain);
     eSetCurrentRenderTarget(View::GetView(EVIEW_PLAYER1)->GetRenderTarget());
     DisplayRVMs(View::GetView(EVIEW_PLAYER1));
+    Flush(dma_chain, tex_chain);
+    eSetZWriteState(1);
+}
+
+void eRenderPIPView(eDmaChain *dma_chain, eDmaChain *tex_chain, GrandSceneryCullInfo *cull) {
+    View *inset = View::GetView(EVIEW_PLAYER1_PIP);
+    if (!Drawable(inset) || !inset->GetCamera())
+        return;
+    FrameTraceNote("eRenderPIPView", EVIEW_PLAYER1_PIP);
+    // Its cars are lit as the race view's are.
+    inset->SetupWorldLightContext();
+    eRenderTarget *target = inset->GetRenderTarget();
+    eSetCurrentRenderTarget(target);
+    AttachZbufClear(dma_chain, inset);
+    eClearRenderTarget(target, dma_chain, 255, 255, 255, 255);
+    StuffSkyLayer(inset, SKY_LAYER_LOWREZ);
+    if (cull) {
+        cull->StuffScenery(inset, 0x81);
+        RenderWorldModels(inset, cull->GetExcludeFlags(inset), false, true);
+    }
+    Flush(dma_chain, tex_chain);
+    RenderCars(inset, 0, 0);
+    RenderVehicleFlares(inset, 0, 0);
+    Flush(dma_chain, tex_chain);
+    eSetCurrentRenderTarget(View::GetView(EVIEW_PLAYER1)->GetRenderTarget());
+    DisplayPIP(View::GetView(EVIEW_PLAYER1));
     Flush(dma_chain, tex_chain);
     eSetZWriteState(1);
 }

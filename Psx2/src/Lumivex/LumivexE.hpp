@@ -83,6 +83,10 @@ void FinishedRenderingFEngLayer();
 class GrandSceneryCullInfo;
 void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain,
                      GrandSceneryCullInfo *grand_scenery_cull_info);
+// The picture-in-picture view, drawn into the mirror's target and shown at
+// the mirror's place, while a picture-in-picture shot plays.
+void eRenderPIPView(eDmaChain *dma_chain, eDmaChain *tex_chain,
+                    GrandSceneryCullInfo *grand_scenery_cull_info);
 
 // Names printed by the DMA chain dumper: GS registers by number ("<error>"
 // where no register is), GIF tag primitive types and data formats.

@@ -366,6 +366,11 @@ void ViewMode::MaybeChange() {
             Place(EVIEW_PLAYER1_RVM, 0, 0, 256, 64, 1);
         else
             Place(EVIEW_PLAYER1_RVM, 0, 0, 0, 0, 0);
+        // A picture-in-picture shot takes the mirror's target while it plays.
+        if (View::GetView(EVIEW_PLAYER1_PIP)->Active) {
+            View::GetView(EVIEW_PLAYER1_RVM)->Active = 0;
+            Place(EVIEW_PLAYER1_PIP, 0, 0, 256, 64, 1);
+        }
         Place(EVIEW_PLAYER1_SPECULAR, 0, 0, W >> 3, H >> 3, 1);
         Place(EVIEW_PLAYER2_SPECULAR, 0, 0, W >> 3, H >> 3, 0);
         Place(EVIEW_PLAYER1_SMOKE, 0, 0, W, H, 1);

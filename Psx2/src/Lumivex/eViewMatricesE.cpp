@@ -188,6 +188,26 @@ void DisplayRVMs(eView *view) {
     view->Render(&poly, mirror->GetRenderTarget()->GetTextureInfo(0), 0);
 }
 
+void DisplayPIP(eView *view) {
+    eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
+    eView *inset = View::GetView(EVIEW_PLAYER1_PIP);
+    eRenderTarget *from = inset ? inset->GetRenderTarget() : nullptr;
+    if (!target || !inset || !inset->Active || !from || !from->Active)
+        return;
+    // The mirror's place on the screen, the picture the right way round.
+    ePoly poly = MirrorQuad();
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+        poly.UVs[i][0] = uv[i][0], poly.UVs[i][1] = uv[i][1];
+    const bool wide = eGetWidescreenOption() != 0;
+    const int x = wide ? 180 : 154, width = wide ? 154 : 206;
+    const bool pal = GetVideoMode() == MODE_PAL;
+    const int y = pal ? 23 : 20, height = pal ? 72 : 63;
+    Corners(poly, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+            static_cast<float>(y + height), target->ZMax - static_cast<float>(zxxyz));
+    view->Render(&poly, from->GetTextureInfo(0), 0);
+}
+
 void DisplayLetterBoxes() {
     TextureInfo *grey = TextureSolidGrey.GetTextureInfo();
     if (!grey)

@@ -34,4 +34,6 @@ void eInitViewOverlays();
 void OverlayRVMImages();
 // The mirror's picture into `view`.
 void DisplayRVMs(eView *view);
+// The picture-in-picture inset's picture into `view`, at the mirror's place.
+void DisplayPIP(eView *view);
 void DisplayLetterBoxes();

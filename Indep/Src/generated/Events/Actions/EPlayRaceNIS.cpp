@@ -62,7 +62,10 @@ void EPlayRaceNIS::OnProcess() {
     INIS *nis = CreateNISActivity();
     if (!nis)
         return;
-    if (type != NIS::Moment && type != NIS::MomentDynamic && type != NIS::FinishCam && type != NIS::Replay)
+    // A picture-in-picture shot is a camera take only, like the moment and the
+    // finish camera: nothing would drive cars it took, so the race keeps them.
+    if (type != NIS::Moment && type != NIS::MomentDynamic && type != NIS::FinishCam && type != NIS::Replay &&
+        type != NIS::PIP)
         nis->AddRaceCars(type, fSceneName);
     UMath::Vector3 position(0, 0, 0), direction(0, 0, 1);
     PlayerCarPlacement(position, direction);
