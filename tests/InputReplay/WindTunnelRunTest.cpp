@@ -23,6 +23,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Generated/AttribSys/fecameras.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
@@ -129,6 +130,33 @@ bool RootListsTheTunnel() {
     return false;
 }
 
+// The garage car turned so that its nose points at what the screen's camera
+// looks at: the tunnel's pictures then do not hang on the heading the real
+// frame times left the turntable at. Gives the heading error left, in
+// degrees (-1 without a car or a camera).
+float FaceTheCamera(const PadRun::Pad &run, FeGarageMain *garage) {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    if (!garage || !car)
+        return -1.0f;
+    const Attrib::Gen::fecameras camera(garage->mCameraKey);
+    float error = -1.0f;
+    for (int i = 0; i < 4; ++i) {
+        const float want = std::atan2(camera.cam_lookat_y() - car->Position.y, camera.cam_lookat_x() - car->Position.x);
+        const float now = std::atan2(car->BodyMatrix.v0.y, car->BodyMatrix.v0.x);
+        float turn = want - now;
+        while (turn > 3.14159265f)
+            turn -= 6.2831853f;
+        while (turn < -3.14159265f)
+            turn += 6.2831853f;
+        error = std::fabs(turn) * 57.29578f;
+        garage->mCarPosition.Angle =
+            static_cast<uint16_t>(garage->mCarPosition.Angle + static_cast<int>(turn / 6.2831853f * 65536.0f));
+        run.Passes(2);
+    }
+    return error;
+}
+
 // The next `n` frames as shown.
 std::vector<Host::Display::Picture> Frames(const PadRun::Pad &run, int n) {
     Host::Gs::SetDrawPixels(true);
@@ -192,11 +220,13 @@ void SayTrails(const char *where, const std::vector<Host::Display::Picture> &fra
             AutoSculpt::mWindTunnelEnabled ? "on" : "off", DrawWindTunnel,
             static_cast<int>(GetRenderWindTunnelSlotID(0)), static_cast<int>(GetRenderWindTunnelSlotID(8)),
             shownButtons);
-    // The turntable keeps the main menu's speed (the sample bumper names no
-    // sculpt camera): held still here so that frames compare pixel by pixel.
+    // The turntable held still so that frames compare pixel by pixel, and
+    // the car turned to the camera so that they show the same whatever
+    // heading the real frame times left it at.
     FeGarageMain *garage = FeGarageMain::spInstance;
     if (garage)
         garage->mCarRotateSpeed = 0.0f;
+    bPrintf("test: wind tunnel car faces the camera within %.1f degree(s)\n", FaceTheCamera(run, garage));
     const float trailHue = GarageCarPicture::TrailHue();
     SayTrails("in the menu before the tunnel", menuBefore, trailHue);
     SayTrails("in the tunnel opened", Frames(run, 10), trailHue);
@@ -331,6 +361,12 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
         ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
         EXPECT_NE(look[0].find("placeholders 0, overlaps 0,"), std::string::npos) << look[0];
     }
+    const std::vector<std::string> faced = Lines(captured, "test: wind tunnel car faces the camera within ");
+    ASSERT_EQ(faced.size(), 1u) << Tail(captured);
+    float headingError = -1;
+    ASSERT_EQ(std::sscanf(faced[0].c_str(), "test: wind tunnel car faces the camera within %f", &headingError), 1);
+    EXPECT_GE(headingError, 0.0f) << faced[0];
+    EXPECT_LE(headingError, 2.0f) << faced[0];
     // The tunnel shows the air's trails over the car on every frame, in the
     // trail model's own hue; the garage's menu shows none before the tunnel
     // and none once it is left.

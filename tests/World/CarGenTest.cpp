@@ -136,7 +136,9 @@ TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) 
                                                        nullptr, -1);
                 ASSERT_NE(part, nullptr) << name;
                 ++trails;
-                for (int level = 0; level < CarGen::kNumLevels; ++level)
+                // The tunnel draws the finest level only.
+                EXPECT_EQ(part->GetModelNameHash(0, 1, 0), 0u) << name;
+                for (int level = 0; level < 1; ++level)
                     for (int morph = 0; morph <= 11; ++morph) {
                         const uint32_t h = part->GetModelNameHash(0, level, morph);
                         if (!byHash.count(h)) {

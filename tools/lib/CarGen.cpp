@@ -454,34 +454,53 @@ void AddWindTrail(const CarDescription &car, int slot, int type, int level, Soli
                              CarInfoWriter::WindTrailName(slot, type) + "_";
     const char lod = static_cast<char>('A' + level);
     const float L = car.Length * 0.5f, W = car.Width * 0.5f, H = car.Height;
-    const float sill = car.WheelRadius * 0.9f, belt = H * 0.62f;
+    const float belt = H * 0.62f;
     // The streaks' path: x from well ahead to behind, and its height.
     const float xs[] = {L + 1.6f, L + 0.6f, L, 0.5f * L, 0.1f * L, -0.5f * L, -L, -L - 0.8f};
-    const float zs[] = {sill + 0.3f, sill + 0.3f, sill + 0.45f, belt + 0.12f,
-                        H + 0.12f,   H + 0.12f,   belt + 0.1f,  belt};
+    // Over the bumper, not across it: the sculpted bumper stays in sight.
+    const float zs[] = {belt + 0.1f, belt + 0.12f, belt + 0.14f, belt + 0.14f,
+                        H + 0.12f,   H + 0.12f,    belt + 0.1f,  belt};
     const int streaks = level >= 2 ? 3 : 5;
     SolidSource s;
     s.Name = stem + lod;
     // The loader brings in only the car's textures its usage list names, so
     // the trails glow in the car's neon.
     const int tex = AddTexture(s, Printed("%s_NEON", car.Type.BaseModelName));
-    // Each streak is a thin line of short boxes along the path: long boxes
-    // would stand as fins where the path climbs.
-    constexpr int kSteps = 32;
+    // Each streak is a thin bar along the path: its top and its two sides,
+    // each one long strip, sampled finely enough to follow the climb.
+    const int steps = level >= 1 ? 12 : 32;
     auto heightAt = [&](float x) {
         for (size_t i = 0; i + 1 < std::size(xs); ++i)
             if (x >= xs[i + 1])
                 return zs[i] + (zs[i + 1] - zs[i]) * (xs[i] - x) / (xs[i] - xs[i + 1]);
         return zs[std::size(zs) - 1];
     };
-    const float step = (xs[0] - xs[std::size(xs) - 1]) / kSteps;
+    const float step = (xs[0] - xs[std::size(xs) - 1]) / static_cast<float>(steps);
+    constexpr float kHalfWidth = 0.02f, kHalfHeight = 0.02f;
     for (int k = 0; k < streaks; ++k) {
         const float y = W * 0.8f * (2.0f * static_cast<float>(k) / static_cast<float>(streaks - 1) - 1.0f);
-        for (int i = 0; i < kSteps; ++i) {
-            const float x0 = xs[0] - step * static_cast<float>(i), x1 = x0 - step;
-            const float z0 = heightAt(x0), z1 = heightAt(x1);
-            AddBox(s, tex, (x0 + x1) * 0.5f, y, (z0 + z1) * 0.5f, step * 0.5f, 0.02f,
-                   std::fabs(z1 - z0) * 0.5f + 0.02f);
+        // Top (across the bar), then the left and the right side (up it).
+        const float across[3][3] = {{0, kHalfWidth, kHalfHeight}, {0, kHalfWidth, kHalfHeight},
+                                    {0, -kHalfWidth, kHalfHeight}};
+        const float normals[3][3] = {{0, 0, 1}, {0, 1, 0}, {0, -1, 0}};
+        for (int side = 0; side < 3; ++side) {
+            StripSource strip;
+            strip.TextureNumber = tex;
+            for (int i = 0; i <= steps; ++i) {
+                const float x = xs[0] - step * static_cast<float>(i), z = heightAt(x);
+                for (int e = 0; e < 2; ++e) {
+                    StripVertex v;
+                    v.x = x;
+                    if (side == 0)
+                        v.y = y + (e ? -across[0][1] : across[0][1]), v.z = z + across[0][2];
+                    else
+                        v.y = y + across[side][1], v.z = z + (e ? -kHalfHeight : kHalfHeight);
+                    v.s = static_cast<float>(i) / static_cast<float>(steps), v.t = static_cast<float>(e);
+                    v.nx = normals[side][0], v.ny = normals[side][1], v.nz = normals[side][2];
+                    strip.Vertices.push_back(v);
+                }
+            }
+            s.Strips.push_back(std::move(strip));
         }
     }
     for (StripSource &strip : s.Strips)
@@ -524,10 +543,10 @@ SolidListSource BuildCarGeometry(const CarDescription &car) {
                 AddMorphTargets(car, slot, level, sculpted->second, s, list);
             list.Solids.push_back(std::move(s));
         }
+    // The trails at the finest level only: the tunnel draws no other.
     for (int slot : car.WindTrails)
         for (int type = 1; type <= 10; ++type)
-            for (int level = 0; level < kNumLevels; ++level)
-                AddWindTrail(car, slot, type, level, list);
+            AddWindTrail(car, slot, type, 0, list);
     // Packages with a model: the part lists look for it in this pack.
     for (const CarDescription::Package &p : car.Packages)
         for (int level = 0; p.Model && level < kNumLevels; ++level) {

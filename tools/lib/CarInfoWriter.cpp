@@ -577,7 +577,9 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         // The wind tunnel's trails of a part: found by their names, one in
-        // each wind-tunnel slot, with models named as the car's parts are.
+        // each wind-tunnel slot, with models named as the car's parts are
+        // (each its own: the sculpting poses each type's apart), at the one
+        // level the tunnel draws.
         for (int slot : car.WindTrails)
             for (int t = 1; t <= 10; ++t) {
                 const CAR_SLOT_ID wind = GetRenderWindTunnelSlotID(t - 1);
@@ -589,7 +591,7 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                                        {bStringHash("PART_NAME_OFFSETS"), kit | (own << 16)},
                                        {bStringHash("NAME_OFFSET"), own},
                                        {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
-                                       {bStringHash("MAX_LOD"), 3},
+                                       {bStringHash("MAX_LOD"), 0},
                                        {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
                                        {bStringHash("LOD_BASE_NAME"), kit | (own << 16)},
                                        {0x796C0CB0u, 0},
