@@ -4,7 +4,8 @@
 // how many near black, how many of the body swatch's hue, the coloured
 // ones' median hue), printed as one
 // "test: <where> car body: ..." line; and the pixels that change in the
-// front bumper's box between two pictures.
+// front bumper's box between two pictures; the wind tunnel's trails by the
+// hue of their own texture.
 
 #include "Host/display/Readout.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
@@ -15,6 +16,10 @@
 #include "World/AutoSculpt.hpp"
 #include "World/CarRender.hpp"
 #include "Lumivex/eSolid.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "World/CarRenderInfo.hpp"
+#include "World/CarSkinManager.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -167,8 +172,23 @@ inline bool CarBox(const Host::Display::Picture &p, ScreenBox &box) {
 // Between two pictures of the garage car, the pixels that changed inside
 // the bumper's box (which a pushed-out bumper may take past the car's) and,
 // apart, in the rest of the car's box, said as "test: <where> pixels: ...".
+// Pixels of the hue `skipHue` (the wind tunnel's trails, which follow the
+// sculpting) or beside one, in either picture, are left out.
+inline bool OfHue(uint32_t px, float hue);
+inline bool NearHue(const Host::Display::Picture &p, int x, int y, float hue) {
+    if (hue < 0.0f)
+        return false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int u = x + dx, v = y + dy;
+            if (u >= 0 && v >= 0 && u < static_cast<int>(p.Width) && v < static_cast<int>(p.Height) &&
+                OfHue(p.Pixels[static_cast<size_t>(v) * p.Width + static_cast<size_t>(u)], hue))
+                return true;
+        }
+    return false;
+}
 inline void SayBumperChange(const char *where, const Host::Display::Picture &before,
-                            const Host::Display::Picture &after) {
+                            const Host::Display::Picture &after, float skipHue = -1.0f) {
     ScreenBox bumper, car;
     if (before.Width != after.Width || before.Height != after.Height || !BumperBox(after, bumper) ||
         !CarBox(after, car)) {
@@ -182,6 +202,8 @@ inline void SayBumperChange(const char *where, const Host::Display::Picture &bef
         for (int x = all.left; x < all.right; ++x) {
             const size_t i = static_cast<size_t>(y) * after.Width + static_cast<size_t>(x);
             const uint32_t a = before.Pixels[i], b = after.Pixels[i];
+            if (NearHue(before, x, y, skipHue) || NearHue(after, x, y, skipHue))
+                continue;
             int d = 0;
             for (int c = 0; c < 24; c += 8)
                 d += std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF));
@@ -212,6 +234,49 @@ inline BumperChange ReadBumperChange(const std::string &line, const std::string 
                        "bumper box (%*d,%*d)-(%*d,%*d), %d of %d changed; rest of the car box "
                        "(%*d,%*d)-(%*d,%*d), %d of %d changed",
                        &c.bumper, &c.bumperOf, &c.rest, &c.restOf) == 4;
+    return c;
+}
+
+// The hue of the garage car's first wind-tunnel trail model as its texture
+// gives it; -1 without the model or with a grey texture.
+inline float TrailHue() {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    CarPartModel *cell = car && car->RenderInfo ? car->RenderInfo->GetCell(CARSLOTID_WINDTUNNEL_TYPE1, 0) : nullptr;
+    eModel *model = cell ? cell->GetModel() : nullptr;
+    const eSolid *solid = model ? model->GetSolid() : nullptr;
+    const eTextureEntry *table = solid ? solid->GetTextureTable() : nullptr;
+    const TextureInfo *texture = table && solid->NumTextureTableEntries > 0 ? table[0].pTextureInfo.get() : nullptr;
+    static uint32_t pixels[64 * 64];
+    if (!texture || !ReadSkinPixels(texture, pixels, 64 * 64))
+        return -1.0f;
+    float h, sat, v;
+    Hsv(pixels[0] & 0xFF, (pixels[0] >> 8) & 0xFF, (pixels[0] >> 16) & 0xFF, h, sat, v);
+    return sat >= 0.4f ? h : -1.0f;
+}
+
+// The picture's lit, coloured pixels within 15 degrees of a hue, and how
+// many of them lie in the garage car's box.
+struct HueCount {
+    int all = 0, inCar = 0;
+};
+inline bool OfHue(uint32_t px, float hue) {
+    float h, sat, v;
+    Hsv(px & 0xFF, (px >> 8) & 0xFF, (px >> 16) & 0xFF, h, sat, v);
+    const float apart = std::fabs(h - hue);
+    return sat >= 0.4f && v >= 0.2f && std::min(apart, 360.0f - apart) <= 15.0f;
+}
+inline HueCount CountHue(const Host::Display::Picture &p, float hue) {
+    HueCount c;
+    ScreenBox car;
+    const bool boxed = CarBox(p, car);
+    for (uint32_t y = 0; hue >= 0.0f && y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            if (!OfHue(p.Pixels[static_cast<size_t>(y) * p.Width + x], hue))
+                continue;
+            ++c.all;
+            c.inCar += boxed && car.Holds(static_cast<int>(x), static_cast<int>(y));
+        }
     return c;
 }
 

@@ -23,6 +23,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Generated/AttribSys/fecameras.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
@@ -129,6 +130,59 @@ bool RootListsTheTunnel() {
     return false;
 }
 
+// The garage car turned so that its nose points at what the screen's camera
+// looks at: the tunnel's pictures then do not hang on the heading the real
+// frame times left the turntable at. Gives the heading error left, in
+// degrees (-1 without a car or a camera).
+float FaceTheCamera(const PadRun::Pad &run, FeGarageMain *garage) {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    if (!garage || !car)
+        return -1.0f;
+    const Attrib::Gen::fecameras camera(garage->mCameraKey);
+    float error = -1.0f;
+    for (int i = 0; i < 4; ++i) {
+        const float want = std::atan2(camera.cam_lookat_y() - car->Position.y, camera.cam_lookat_x() - car->Position.x);
+        const float now = std::atan2(car->BodyMatrix.v0.y, car->BodyMatrix.v0.x);
+        float turn = want - now;
+        while (turn > 3.14159265f)
+            turn -= 6.2831853f;
+        while (turn < -3.14159265f)
+            turn += 6.2831853f;
+        error = std::fabs(turn) * 57.29578f;
+        garage->mCarPosition.Angle =
+            static_cast<uint16_t>(garage->mCarPosition.Angle + static_cast<int>(turn / 6.2831853f * 65536.0f));
+        run.Passes(2);
+    }
+    return error;
+}
+
+// The next `n` frames as shown.
+std::vector<Host::Display::Picture> Frames(const PadRun::Pad &run, int n) {
+    Host::Gs::SetDrawPixels(true);
+    std::vector<Host::Display::Picture> frames(static_cast<size_t>(n));
+    for (Host::Display::Picture &p : frames) {
+        run.Passes(1);
+        Host::Display::ReadOutNow(&p);
+    }
+    return frames;
+}
+
+// The wind tunnel's trails on frames, by the hue of the trail model's
+// texture: "test: trails <where>: hue H, N frame(s), the fewest to the most
+// pixels of that hue a frame shows, the fewest of them in the car's box".
+void SayTrails(const char *where, const std::vector<Host::Display::Picture> &frames, float hue) {
+    int least = -1, most = -1, leastInCar = -1;
+    for (const Host::Display::Picture &p : frames) {
+        const GarageCarPicture::HueCount c = GarageCarPicture::CountHue(p, hue);
+        least = least < 0 ? c.all : std::min(least, c.all);
+        most = std::max(most, c.all);
+        leastInCar = leastInCar < 0 ? c.inCar : std::min(leastInCar, c.inCar);
+    }
+    bPrintf("test: trails %s: hue %.0f, %d frame(s), %d to %d pixel(s), at least %d in the car's box\n", where,
+            hue, static_cast<int>(frames.size()), least, most, leastInCar);
+}
+
 } // namespace
 
 [[noreturn]] void CaptureWindTunnelRun(const std::string &disc, const std::string &logs,
@@ -140,6 +194,10 @@ bool RootListsTheTunnel() {
     bPrintf("test: menu root lists the wind tunnel %s; sculptable parts %s\n",
             RootListsTheTunnel() ? "yes" : "no",
             FEAutosculptStateManager::HasAutosculptableParts() ? "yes" : "no");
+    // The menu's frames before the tunnel, looked at once the tunnel has
+    // loaded the trails' model and so their hue.
+    const std::vector<Host::Display::Picture> menuBefore = Frames(run, 20);
+    Host::Gs::SetDrawPixels(std::getenv("TW_WALK_FRAMES") != nullptr);
 
     // The tunnel, as the menu opens it on its option.
     const int items = ShoppingCart::sCarts[PLAYER_1].GetNumItems();
@@ -162,13 +220,16 @@ bool RootListsTheTunnel() {
             AutoSculpt::mWindTunnelEnabled ? "on" : "off", DrawWindTunnel,
             static_cast<int>(GetRenderWindTunnelSlotID(0)), static_cast<int>(GetRenderWindTunnelSlotID(8)),
             shownButtons);
-    // The turntable keeps the main menu's speed (the sample bumper names no
-    // sculpt camera): held still here so that frames compare pixel by pixel.
+    // The turntable held still so that frames compare pixel by pixel, and
+    // the car turned to the camera so that they show the same whatever
+    // heading the real frame times left it at.
     FeGarageMain *garage = FeGarageMain::spInstance;
     if (garage)
         garage->mCarRotateSpeed = 0.0f;
-    Host::Gs::SetDrawPixels(true);
-    run.Passes(10);
+    bPrintf("test: wind tunnel car faces the camera within %.1f degree(s)\n", FaceTheCamera(run, garage));
+    const float trailHue = GarageCarPicture::TrailHue();
+    SayTrails("in the menu before the tunnel", menuBefore, trailHue);
+    SayTrails("in the tunnel opened", Frames(run, 10), trailHue);
     PadRun::Screen("wind tunnel", nullptr);
     GarageCarPicture::SayCarBody("wind tunnel");
     SayWindTunnel("opened");
@@ -178,9 +239,9 @@ bool RootListsTheTunnel() {
         part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
     for (int i = 0; i < 25; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 6);
-    run.Passes(10);
+    SayTrails("in the tunnel after the slider", Frames(run, 10), trailHue);
     Host::Display::ReadOutNow(&after);
-    GarageCarPicture::SayBumperChange("wind tunnel slider", before, after);
+    GarageCarPicture::SayBumperChange("wind tunnel slider", before, after, trailHue);
     PadRun::Screen("wind tunnel after the slider", nullptr);
     Host::Gs::SetDrawPixels(false);
     const float amountAfter =
@@ -190,6 +251,8 @@ bool RootListsTheTunnel() {
     run.Press(SDL_CONTROLLER_BUTTON_Y); // back: the part kept
     run.WaitFor("FECustomizationMenu.fng");
     run.Passes(30);
+    SayTrails("in the menu after the tunnel", Frames(run, 20), trailHue);
+    Host::Gs::SetDrawPixels(std::getenv("TW_WALK_FRAMES") != nullptr);
     bPrintf("test: after the wind tunnel, %d item(s) in the cart (was %d), body in the cart %s, tunnel %s, "
             "display %s\n",
             ShoppingCart::sCarts[PLAYER_1].GetNumItems(), items,
@@ -297,6 +360,41 @@ TEST(WindTunnelRun, TheTunnelShowsTheCarsFiguresItsSliderReshapesTheBumperAndBac
             Lines(captured, std::string("look: ") + where + ": placeholders");
         ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
         EXPECT_NE(look[0].find("placeholders 0, overlaps 0,"), std::string::npos) << look[0];
+    }
+    const std::vector<std::string> faced = Lines(captured, "test: wind tunnel car faces the camera within ");
+    ASSERT_EQ(faced.size(), 1u) << Tail(captured);
+    float headingError = -1;
+    ASSERT_EQ(std::sscanf(faced[0].c_str(), "test: wind tunnel car faces the camera within %f", &headingError), 1);
+    EXPECT_GE(headingError, 0.0f) << faced[0];
+    EXPECT_LE(headingError, 2.0f) << faced[0];
+    // The tunnel shows the air's trails over the car on every frame, in the
+    // trail model's own hue; the garage's menu shows none before the tunnel
+    // and none once it is left.
+    float trailHue = -1;
+    for (const char *where : {"in the menu before the tunnel", "in the tunnel opened",
+                              "in the tunnel after the slider", "in the menu after the tunnel"}) {
+        SCOPED_TRACE(where);
+        const std::string prefix = std::string("test: trails ") + where + ": ";
+        const std::vector<std::string> rows = Lines(captured, prefix);
+        ASSERT_EQ(rows.size(), 1u) << Tail(captured);
+        float hue = -1;
+        int frames = 0, least = -1, most = -1, inCar = -1;
+        ASSERT_EQ(std::sscanf(rows[0].c_str() + prefix.size(),
+                              "hue %f, %d frame(s), %d to %d pixel(s), at least %d in the car's box", &hue,
+                              &frames, &least, &most, &inCar),
+                  5)
+            << rows[0];
+        EXPECT_GE(hue, 0.0f) << "the trail model and its texture are loaded: " << rows[0];
+        if (trailHue < 0)
+            trailHue = hue;
+        EXPECT_EQ(hue, trailHue) << rows[0];
+        EXPECT_GE(frames, 10) << rows[0];
+        if (std::string(where).find("tunnel ") != std::string::npos) {
+            EXPECT_GE(least, 300) << "every tunnel frame shows the trails: " << rows[0];
+            EXPECT_GE(inCar * 3, least) << "over the car: " << rows[0];
+        } else {
+            EXPECT_EQ(most, 0) << "no trails outside the tunnel: " << rows[0];
+        }
     }
     // Back keeps the shaped part: the body kit goes into the cart, the flow
     // leaves and the tunnel's display is off.

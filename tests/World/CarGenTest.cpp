@@ -20,6 +20,7 @@
 #include "Lumivex/Texture.hpp"
 #include "VinylSystem/BitMap.hpp"
 #include "World/CarPartDatabase.hpp"
+#include "World/CarRender.hpp"
 #include "World/CarSkinManager.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/CarTextureUsage.hpp"
@@ -115,6 +116,42 @@ TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) 
                 named.insert(h);
             }
         }
+        // A sculpted part's wind-tunnel trails: a part of each type in its
+        // wind-tunnel slot, found by its name as the ride looks it up, its
+        // models in the pack and wearing only textures the loader brings in
+        // for the front end (the others draw as nothing).
+        UsedCarTextureInfo used;
+        GetUsedCarTextureInfo(&used, &ride, 1);
+        const std::set<uint32_t> loaded(used.TexturesToLoadPerm, used.TexturesToLoadPerm + used.NumTexturesToLoadPerm);
+        std::map<uint32_t, const SolidSource *> byHash;
+        for (const SolidSource &s : pack.Solids)
+            byHash[bStringHash(s.Name.c_str())] = &s;
+        int trails = 0;
+        for (int slot : car.WindTrails)
+            for (int t = 1; t <= 10; ++t) {
+                const std::string name = std::string(car.Type.BaseModelName) + "_KIT00_" +
+                                         GetCarSlotNameFromID(slot) + "_WINDTUNNEL_TYPE" + std::to_string(t);
+                const int wind = GetRenderWindTunnelSlotID(t - 1);
+                DBCarPart *part = CarPartDB.GetCarPart("windPartType", type, wind, bStringHash(name.c_str()),
+                                                       nullptr, -1);
+                ASSERT_NE(part, nullptr) << name;
+                ++trails;
+                // The tunnel draws the finest level only.
+                EXPECT_EQ(part->GetModelNameHash(0, 1, 0), 0u) << name;
+                for (int level = 0; level < 1; ++level)
+                    for (int morph = 0; morph <= 11; ++morph) {
+                        const uint32_t h = part->GetModelNameHash(0, level, morph);
+                        if (!byHash.count(h)) {
+                            EXPECT_NE(morph, 0) << name << " level " << level << ": no model";
+                            continue;
+                        }
+                        named.insert(h);
+                        for (uint32_t texture : byHash[h]->Textures)
+                            EXPECT_TRUE(loaded.count(texture))
+                                << byHash[h]->Name << " wears a texture the loader leaves out";
+                    }
+            }
+        EXPECT_EQ(trails, 10 * static_cast<int>(car.WindTrails.size()));
         for (const SolidSource &s : pack.Solids)
             EXPECT_TRUE(named.count(bStringHash(s.Name.c_str()))) << s.Name << ": no part names it";
         EXPECT_TRUE(CheckSolidList(pack).empty()) << CheckSolidList(pack);
@@ -216,6 +253,7 @@ TEST_F(GeneratedCars, TheRidesTextureListIsInTheCarsAndTheSharedPacks) {
         EXPECT_GT(panels, 20) << car.Name;
     }
 }
+
 
 TEST_F(GeneratedCars, MarkersSitWhereTheCarRendererLooksForThem) {
     // The values are the names' known hashes.
@@ -412,6 +450,8 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
         {"package ENGINE_PACKAGE 1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
         {"package ENGINE_PACKAGE 1 STAGE1\npackagemodel STAGE2\n",
          "line 2: \"packagemodel\" names \"STAGE2\", not a package listed before it"},
+        {"part BUMPER_FRONT\nwindtrails BUMPER_FRONT\n",
+         "line 2: \"windtrails\" names \"BUMPER_FRONT\", not a part sculpted before it"},
     };
     for (const auto &c : cases) {
         CarDescription car;

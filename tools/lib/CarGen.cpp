@@ -376,6 +376,10 @@ std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &su
         return {20, 20, 20};
     if (suffix == "_MISC")
         return car.Glass;
+    // The neon glow (the wind tunnel's trails wear it): a violet that no
+    // paint, screen or stage of the disc shows.
+    if (suffix == "_NEON")
+        return {170, 60, 255};
     return car.Trim;
 }
 
@@ -442,6 +446,80 @@ void AddMorphTargets(const CarDescription &car, int slot, int level, int targets
     }
 }
 
+// A wind-tunnel trail: streaks of air coming at the car's front and
+// running back over its bumper, hood and roof; its one morph target lifts
+// the streaks ahead of the car (the sculpted part turning the air).
+void AddWindTrail(const CarDescription &car, int slot, int type, int level, SolidListSource &list) {
+    const std::string stem = std::string(car.Type.BaseModelName) + "_KIT00_" +
+                             CarInfoWriter::WindTrailName(slot, type) + "_";
+    const char lod = static_cast<char>('A' + level);
+    const float L = car.Length * 0.5f, W = car.Width * 0.5f, H = car.Height;
+    const float belt = H * 0.62f;
+    // The streaks' path: x from well ahead to behind, and its height.
+    const float xs[] = {L + 1.6f, L + 0.6f, L, 0.5f * L, 0.1f * L, -0.5f * L, -L, -L - 0.8f};
+    // Over the bumper, not across it: the sculpted bumper stays in sight.
+    const float zs[] = {belt + 0.1f, belt + 0.12f, belt + 0.14f, belt + 0.14f,
+                        H + 0.12f,   H + 0.12f,    belt + 0.1f,  belt};
+    const int streaks = level >= 2 ? 3 : 5;
+    SolidSource s;
+    s.Name = stem + lod;
+    // The loader brings in only the car's textures its usage list names, so
+    // the trails glow in the car's neon.
+    const int tex = AddTexture(s, Printed("%s_NEON", car.Type.BaseModelName));
+    // Each streak is a thin bar along the path: its top and its two sides,
+    // each one long strip, sampled finely enough to follow the climb.
+    const int steps = level >= 1 ? 12 : 32;
+    auto heightAt = [&](float x) {
+        for (size_t i = 0; i + 1 < std::size(xs); ++i)
+            if (x >= xs[i + 1])
+                return zs[i] + (zs[i + 1] - zs[i]) * (xs[i] - x) / (xs[i] - xs[i + 1]);
+        return zs[std::size(zs) - 1];
+    };
+    const float step = (xs[0] - xs[std::size(xs) - 1]) / static_cast<float>(steps);
+    constexpr float kHalfWidth = 0.02f, kHalfHeight = 0.02f;
+    for (int k = 0; k < streaks; ++k) {
+        const float y = W * 0.8f * (2.0f * static_cast<float>(k) / static_cast<float>(streaks - 1) - 1.0f);
+        // Top (across the bar), then the left and the right side (up it).
+        const float across[3][3] = {{0, kHalfWidth, kHalfHeight}, {0, kHalfWidth, kHalfHeight},
+                                    {0, -kHalfWidth, kHalfHeight}};
+        const float normals[3][3] = {{0, 0, 1}, {0, 1, 0}, {0, -1, 0}};
+        for (int side = 0; side < 3; ++side) {
+            StripSource strip;
+            strip.TextureNumber = tex;
+            for (int i = 0; i <= steps; ++i) {
+                const float x = xs[0] - step * static_cast<float>(i), z = heightAt(x);
+                for (int e = 0; e < 2; ++e) {
+                    StripVertex v;
+                    v.x = x;
+                    if (side == 0)
+                        v.y = y + (e ? -across[0][1] : across[0][1]), v.z = z + across[0][2];
+                    else
+                        v.y = y + across[side][1], v.z = z + (e ? -kHalfHeight : kHalfHeight);
+                    v.s = static_cast<float>(i) / static_cast<float>(steps), v.t = static_cast<float>(e);
+                    v.nx = normals[side][0], v.ny = normals[side][1], v.nz = normals[side][2];
+                    strip.Vertices.push_back(v);
+                }
+            }
+            s.Strips.push_back(std::move(strip));
+        }
+    }
+    for (StripSource &strip : s.Strips)
+        strip.LightMaterialIndex = -1;
+    s.Morphable = true;
+    for (int k = 0; k <= 1; ++k) {
+        SolidSource t = s;
+        t.Name = stem + "T" + std::to_string(k) + "_" + lod;
+        t.MorphTargets.clear();
+        for (StripSource &strip : t.Strips)
+            for (StripVertex &v : strip.Vertices)
+                if (k == 1 && v.x > L * 0.5f)
+                    v.z += 0.35f * std::min(1.0f, (v.x - L * 0.5f) / L);
+        s.MorphTargets.push_back(bStringHash(t.Name.c_str()));
+        list.Solids.push_back(std::move(t));
+    }
+    list.Solids.push_back(std::move(s));
+}
+
 } // namespace
 
 std::string ModelName(const CarDescription &car, int slot, int level) {
@@ -465,6 +543,10 @@ SolidListSource BuildCarGeometry(const CarDescription &car) {
                 AddMorphTargets(car, slot, level, sculpted->second, s, list);
             list.Solids.push_back(std::move(s));
         }
+    // The trails at the finest level only: the tunnel draws no other.
+    for (int slot : car.WindTrails)
+        for (int type = 1; type <= 10; ++type)
+            AddWindTrail(car, slot, type, 0, list);
     // Packages with a model: the part lists look for it in this pack.
     for (const CarDescription::Package &p : car.Packages)
         for (int level = 0; p.Model && level < kNumLevels; ++level) {

@@ -9,6 +9,7 @@
 
 #include "FEng/FEHash.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/CarRender.hpp"
 #include "World/CarSlotID.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
@@ -167,6 +168,11 @@ std::string SharedModelName(const SharedPart &part, int level) {
 
 std::string SharedTextureName(const SharedPart &part) {
     return SharedPartType(part) + "_" + part.Model;
+}
+
+std::string WindTrailName(int slot, int type) {
+    const char *name = GetCarSlotNameFromID(slot);
+    return std::string(name ? name : "") + "_WINDTUNNEL_TYPE" + std::to_string(type);
 }
 
 uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
@@ -349,6 +355,11 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (!(words >> zones) || zones < 1 || zones > 10)
                 return fail("\"sculpt\" takes a slot and 1 to 10 morph targets");
             car.Sculpted[slot] = zones;
+        } else if (key == "windtrails") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (car.Sculpted.find(slot) == car.Sculpted.end())
+                return fail("\"windtrails\" names \"" + value + "\", not a part sculpted before it");
+            car.WindTrails.push_back(slot);
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -565,6 +576,29 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                     {bStringHash("MORPHTARGET_NUM"), static_cast<uint32_t>(sculpted->second)});
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
+        // The wind tunnel's trails of a part: found by their names, one in
+        // each wind-tunnel slot, with models named as the car's parts are
+        // (each its own: the sculpting poses each type's apart), at the one
+        // level the tunnel draws.
+        for (int slot : car.WindTrails)
+            for (int t = 1; t <= 10; ++t) {
+                const CAR_SLOT_ID wind = GetRenderWindTunnelSlotID(t - 1);
+                const uint32_t own = pack.AddString(WindTrailName(slot, t));
+                pack.AddPart(type, pack.AddAttributeList({
+                                       {bStringHash("PARTID_UPGRADE_GROUP"),
+                                        PartIdUpgradeGroup(GetCarPartFromSlot(wind), 0, 0)},
+                                       {bStringHash("PART_NAME_SELECTOR"), 0},
+                                       {bStringHash("PART_NAME_OFFSETS"), kit | (own << 16)},
+                                       {bStringHash("NAME_OFFSET"), own},
+                                       {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+                                       {bStringHash("MAX_LOD"), 0},
+                                       {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+                                       {bStringHash("LOD_BASE_NAME"), kit | (own << 16)},
+                                       {0x796C0CB0u, 0},
+                                       // T0 as built and T1 the lifted streaks.
+                                       {bStringHash("MORPHTARGET_NUM"), 1},
+                                   }));
+            }
         // A car with sculptable parts offers the stock body kit, whose part
         // handle is the body at kit 1: a part of attributes and no models.
         if (!car.Sculpted.empty()) {

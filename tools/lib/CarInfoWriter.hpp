@@ -89,6 +89,9 @@ std::string SharedPartName(const SharedPart &part);
 std::string SharedModelName(const SharedPart &part, int level);
 // "<type>_<Model>": the texture of the model (the wheel's rim).
 std::string SharedTextureName(const SharedPart &part);
+// "<SLOT>_WINDTUNNEL_TYPE<t>": after "<car>_KIT00_", a part's wind-tunnel
+// trail of type t (1 to 10), as the part's name and its models' stem.
+std::string WindTrailName(int slot, int type);
 
 // A car of the disc as its description gives it: the car type record (its
 // geometry pack "CARS\\<NAME>\\GEOMETRY.BIN"), base paint, slots with parts,
@@ -115,6 +118,10 @@ struct CarDescription {
     // Sculptable parts ("sculpt SLOT N", SLOT among the car's parts, N of 1
     // to 10): the part's MORPHTARGET_NUM, and its models' morph targets.
     std::map<int, int> Sculpted;
+    // Wind-tunnel trails of a sculptable part ("windtrails SLOT"): ten parts
+    // "<car>_KIT00_<SLOT>_WINDTUNNEL_TYPE<t>" in the wind-tunnel slots, each
+    // with a model of streaks over the car that the part's sculpting bends.
+    std::vector<int> WindTrails;
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;
