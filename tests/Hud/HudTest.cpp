@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/NIS.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEObject.hpp"
 #include "FEng/FEScript.hpp"
@@ -1128,6 +1129,19 @@ TEST_F(HudPackage, TheGameFlowMaskWantsTheDrivingViewWithNothingInTheWay) {
     EXPECT_EQ(mask(), 0u) << "the camera detached";
     dal.Int(INT_IS_CAMERA_ATTACHED, 1);
     EXPECT_EQ(mask(), all) << "the camera attached";
+    {
+        struct Cinematic : INIS {
+            bool mDraw = false;
+            bool GetDrawHud() const override { return mDraw; }
+            CAnimScene *GetAnimScene() const override { return nullptr; }
+        } nis;
+        EXPECT_EQ(mask(), B(HudElement::k321Go)) << "a cinematic without the display";
+        nis.mDraw = true;
+        EXPECT_EQ(mask(), all) << "a cinematic that draws the display, over the driving view";
+        drive.mLookBack = true;
+        EXPECT_EQ(mask(), B(HudElement::kFadeToBlack)) << "a cinematic that draws the display, looking back";
+        drive.mLookBack = false;
+    }
     for (GameFlowState loading : {GAMEFLOW_STATE_LOADING_REGION, GAMEFLOW_STATE_LOADING_TRACK}) {
         TheGameFlowManager.CurrentGameFlowState = loading;
         EXPECT_EQ(mask(), 0u) << "loading " << loading;

@@ -360,8 +360,11 @@ void FEngHud::SetHudFeatures(HudFeaturesType mask) {
 }
 
 HudFeaturesType FEngHud::GetGameflowHudSettings(IPlayer *player, int playerNumber) {
-    if (INIS *nis = INIS::mInstance)
-        return nis->GetDrawHud() ? 0 : HudBit(HudElement::k321Go);
+    // A cinematic that draws the display (a picture-in-picture shot over the
+    // race) leaves it to the driving view's rules below; one that does not
+    // keeps only the countdown.
+    if (INIS *nis = INIS::mInstance; nis && !nis->GetDrawHud())
+        return HudBit(HudElement::k321Go);
     const int port = player ? player->GetRenderPort() : -1;
     if (port == -1)
         return 0;
