@@ -234,18 +234,32 @@ TEST_F(DeltaChannelTest, AVelocityIsTwoFloatsAndARecordWritingPastThemAnswersNon
     AnimChannel::Channel f1far = f1;
     f1far.places = {1, 2};
     AnimChannel::Channel f3 = Channel(AnimChannel::DeltaF3, 16, {0}, Curves(8, 3, 3));
+    // Constant entries are placed by their own list, not the bins'.
+    AnimChannel::Channel f1const = Channel(AnimChannel::DeltaF1, 16, {0}, Curves(8, 1, 3));
+    f1const.binPower = 2;
+    f1const.constPlaces = {1};
+    f1const.constValues = {{2.5f}};
+    AnimChannel::Channel f1constFar = f1const;
+    f1constFar.constPlaces = {8};
+    AnimChannel::Channel constOnly = Channel(AnimChannel::DeltaF1, 16, {}, Curves(8, 0, 3));
+    constOnly.binPower = 2;
+    constOnly.constPlaces = {1};
+    constOnly.constValues = {{2.5f}};
     Build({Channel(AnimChannel::DeltaLerp, 16, {0, 1}, Curves(8, 2, 3)),
-           Channel(AnimChannel::DeltaLerp, 16, {8, 9, 10}, Curves(8, 3, 9)), f1, f1far, f3});
+           Channel(AnimChannel::DeltaLerp, 16, {8, 9, 10}, Curves(8, 3, 9)), f1, f1far, f3, f1const,
+           f1constFar, constOnly});
     struct Case {
         int channel;
         bool answers;
     };
-    for (Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{4, false}}) {
+    for (Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{4, false}, Case{5, true},
+                   Case{6, false}, Case{7, true}}) {
         Fn fn(Make(c.channel));
         ASSERT_NE(fn, nullptr) << c.channel;
         float velocity[2] = {-1.0f, -1.0f};
         EXPECT_EQ(fn->EvalVel2D(2.5f, velocity), c.answers) << c.channel;
-        std::vector<float> pose(48, 0.0f);
+        // What the channel leaves alone stays as it was in both.
+        std::vector<float> pose(48, -1.0f);
         fn->EvalSQT(2.5f, pose.data(), nullptr);
         EXPECT_EQ(velocity[0], c.answers ? pose[0] : -1.0f) << c.channel;
         EXPECT_EQ(velocity[1], c.answers ? pose[1] : -1.0f) << c.channel;

@@ -361,10 +361,14 @@ template <int C> bool FnDeltaF<C>::EvalVel2D(float time, float *velocity) {
     if (!mpAnim)
         return false;
     const DeltaFRecord *r = reinterpret_cast<const DeltaFRecord *>(mpAnim);
+    // The constant entries have their places of their own, after the bins.
     const uint16_t *places = r->mDofIdxs.get();
-    for (int i = 0, n = r->mNumBones + r->mNumConstBones; i < n; ++i)
-        if (places[i] + C > kVelocityFloats)
+    const Layout l = LayoutOf<C>(r);
+    for (int i = 0, n = r->mNumBones + r->mNumConstBones; i < n; ++i) {
+        const unsigned int at = i < r->mNumBones ? places[i] : l.constPlaces[i - r->mNumBones];
+        if (at + C > kVelocityFloats)
             return false;
+    }
     return EvalSQT(time, velocity, nullptr);
 }
 
