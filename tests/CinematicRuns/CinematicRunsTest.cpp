@@ -1,6 +1,7 @@
 // The sample disc's race with cinematics played by the built program: what
 // its log says and what its captured frames show while each cinematic plays.
 
+#include "CinematicRuns/CinematicRun.hpp"
 #include "Support/PngSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -14,45 +15,7 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-struct ProgramRun {
-    int Status = -1;
-    std::string Output;
-};
-
-// A run that does not end by itself is killed, so that it fails its test
-// instead of hanging it; its memory cards live in a folder of its own.
-ProgramRun RunProgram(const std::string &args) {
-    static int runs = 0;
-    const std::string cards =
-        BuildDir() + "/test-saves/cinematic-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    const std::string cmd = "XDG_DATA_HOME='" + cards + "' timeout -s KILL 300 " + BuildDir() +
-                            "/torqueway --disc '" + BuildDir() + "/disc.iso' " + args + " 2>&1";
-    ProgramRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.Output.append(buf, n);
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::string rm = "rm -rf '" + cards + "'";
-    if (std::system(rm.c_str()) != 0)
-        r.Output += "\n(the card folder " + cards + " stayed)";
-    return r;
-}
-
-std::string Folder(const std::string &name) {
-    const std::string dir = BuildDir() + "/test-discs/" + name + "-" + std::to_string(getpid());
-    const std::string rm = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(rm.c_str()), 0);
-    return dir;
-}
+using namespace CinematicRun;
 
 size_t Find(const std::string &text, const std::string &what, size_t from = 0) {
     return text.find(what, from);

@@ -3,6 +3,7 @@
 // the picture while the race view keeps driving; the cars keep racing on the
 // road under it, and the inset goes when the take ends.
 
+#include "CinematicRuns/CinematicRun.hpp"
 #include "Support/PngSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -19,45 +20,7 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-struct ProgramRun {
-    int Status = -1;
-    std::string Output;
-};
-
-// A run that does not end by itself is killed, so that it fails its test
-// instead of hanging it; its memory cards live in a folder of its own.
-ProgramRun RunProgram(const std::string &args) {
-    static int runs = 0;
-    const std::string cards =
-        BuildDir() + "/test-saves/pip-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    const std::string cmd = "XDG_DATA_HOME='" + cards + "' timeout -s KILL 300 " + BuildDir() +
-                            "/torqueway --disc '" + BuildDir() + "/disc.iso' " + args + " 2>&1";
-    ProgramRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.Output.append(buf, n);
-    const int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::string rm = "rm -rf '" + cards + "'";
-    if (std::system(rm.c_str()) != 0)
-        r.Output += "\n(the card folder " + cards + " stayed)";
-    return r;
-}
-
-std::string Folder(const std::string &name) {
-    const std::string dir = BuildDir() + "/test-discs/" + name + "-" + std::to_string(getpid());
-    const std::string rm = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(rm.c_str()), 0);
-    return dir;
-}
+using namespace CinematicRun;
 
 std::string Tail(const std::string &text) {
     return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
@@ -151,7 +114,7 @@ TEST(PictureInPictureRun, TheInsetShowsTheShotWhileTheRaceGoesOnAndTheCarsStayOn
     const std::string race = "--headless --SkipFE 1 --SkipFERaceID l6r_circuit_pip --SkipFENumLaps 1 "
                              "--AIControlPlayerCar 1 --SkipFENumAICars 1 --log-events --frames 800 ";
     const ProgramRun r = RunProgram(race + "--capture '" + dir + "' --capture-every 5 --capture-frames '" + dir +
-                                    "/captured'");
+                                    "/captured'", "pip");
     ASSERT_EQ(r.Status, 0) << Tail(r.Output);
     const std::string &log = r.Output;
 
@@ -231,7 +194,8 @@ TEST(PictureInPictureRun, TheInsetShowsTheShotWhileTheRaceGoesOnAndTheCarsStayOn
 
     // The replay of the capture shows the same pictures.
     const ProgramRun replay =
-        RunProgram("--headless --replay '" + dir + "' --capture-every 5 --capture-frames '" + dir + "/replayed'");
+        RunProgram("--headless --replay '" + dir + "' --capture-every 5 --capture-frames '" + dir + "/replayed'",
+                   "pip");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_NE(replay.Output.find("the checksums of all 800 frames matched"), std::string::npos) << Tail(replay.Output);
     for (size_t i : shown) {
