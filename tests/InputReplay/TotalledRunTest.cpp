@@ -209,11 +209,8 @@ void SelectTheDuelDay(const PadRun::Pad &run) {
 
 [[noreturn]] void CaptureTotalledRun(const std::string &disc, const std::string &logs,
                                      const std::string &out) {
+    // One pad alone: the map's own queue must hear it.
     SDL_Joystick *pad = PadRun::Start(out);
-    // Both pads plugged in: with the second port's pad missing only the
-    // front end's own queues hear the pad, and the map's does not.
-    if (!TestSupport::AttachVirtualPad())
-        _exit(18);
     alarm(RunSupport::kCaptureAlarm);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);

@@ -193,7 +193,9 @@ void cFEngJoyInput::CheckUnplugged() {
                 WantControllerError(port);
         } else {
             // The port stays required while it belongs to the player examined.
-            SetRequiredJoy(port, fe->GetJoystickPortsPlayer(port) == player);
+            // "Any port" binds no controller: requiring both would let a
+            // missing second pad freeze every other queue, with no prompt.
+            SetRequiredJoy(port, port < 4 && fe->GetJoystickPortsPlayer(port) == player);
             ClearControllerError(port);
         }
     }
