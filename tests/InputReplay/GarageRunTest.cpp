@@ -238,12 +238,14 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     FECustomizePaint *paint = FECustomizePaint::sInstance;
     bPrintf("test: paint screen of %d hue(s)\n", paint ? paint->GetNumHues() : -1);
     Look(run, "paint", nullptr);
-    // Two hues on along the bar, then a swatch of the palette.
+    // Six hues on along the bar, then a swatch of the palette.
     for (int i = 0; paint && !paint->hueSelected && i < 10; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
     const int hueBefore = paint ? paint->GetHuePosition() : -1;
-    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
-    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
+    // Far from the stock hue and from the warm vinyls' colours (blue on
+    // the sample cars' bars), so that a vinyl would stand out on the body.
+    for (int i = 0; i < 6; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
     run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 4);
     run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 10);
     // The hue under the bar's cursor and the swatch's steps, as the cart
