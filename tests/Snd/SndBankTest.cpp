@@ -313,6 +313,44 @@ TEST_F(SndBank, UserDataClientsHearEachTimbre) {
     sndgs.numuserdataclients = 0;
 }
 
+// A table tag's offset is its integer value; a value longer than 4 bytes
+// leaves the reader's integer as the previous tag's (here the sample address
+// slot's, which loading fills after the check), so such a tag is refused.
+TEST_F(SndBank, ATableTagWithALongValueIsRefused) {
+    BankWriter w;
+    const int s = w.AddSample(SoundBank::PART_SPU, SoundBank::EncodeAdpcm(std::vector<int16_t>(56, 0)));
+    Timbre t = SoundBank::SpuTimbre(s, 56, 48000, false);
+    t.userdata = {{1, 2, 3, 4, 5}};
+    w.SetPatch(0, Patch{{t}});
+    const std::vector<uint8_t> good = w.Build();
+    BANKVER5 header;
+    std::memcpy(&header, good.data(), sizeof(header));
+    const size_t patch = 20 + static_cast<size_t>(header.patch[0]);
+    size_t block = 0;
+    for (size_t at = patch + 4; at + 1 < static_cast<size_t>(header.hdrsize) && good[at] != 0xFF;
+         at += 2u + good[at + 1])
+        if (good[at] == 0x14)
+            block = at;
+    ASSERT_NE(block, 0u);
+    ASSERT_EQ(good[block + 1], 5);
+    {
+        SndTest::ArenaBank bank(good);
+        EXPECT_EQ(SNDBANKI_check(bank.bank, bank.size, nullptr, 0), 0);
+    }
+    for (uint8_t type : {SNDTAG_PVOLTABLE, SNDTAG_PBENDTABLE, SNDTAG_PENVELOPE, SNDTAG_PLFOVOL, SNDTAG_PLFOPITCH}) {
+        std::vector<uint8_t> bytes = good;
+        bytes[block] = type;
+        SndTest::ArenaBank bank(bytes);
+        char problem[200] = "";
+        EXPECT_EQ(SNDBANKI_check(bank.bank, bank.size, problem, sizeof(problem)), -7) << int(type);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "tag 0x%02X's table offset is 5 bytes long", type);
+        EXPECT_NE(std::string(problem).find(expected), std::string::npos) << problem;
+        int handle = -1;
+        EXPECT_EQ(SNDbankadd(&handle, bank.bank), -7) << int(type);
+    }
+}
+
 TEST_F(SndBank, AHeaderCopyTakesTheBanksPlace) {
     SndTest::ArenaBank bank(ToneBank());
     int handle = -1;

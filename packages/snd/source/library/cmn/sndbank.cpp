@@ -274,6 +274,14 @@ int SNDBANKI_check(const BANKVER5 *bank, int bytes, char *problem, int problemSi
         if (InSlot(at, at + 4))
             return Problem(problem, problemSize, "patch %d: its header lies in a sample address slot", n), -7;
         auto clear = [&](int64_t start, int64_t value, int64_t length, int type) {
+            // A table's offset is its tag's integer value, which a value
+            // longer than 4 bytes does not set: it would be the previous
+            // tag's, maybe a sample address slot that loading fills later.
+            if (length > 4 && (type == SNDTAG_PVOLTABLE || type == SNDTAG_PBENDTABLE || type == SNDTAG_PENVELOPE ||
+                               type == SNDTAG_PLFOVOL || type == SNDTAG_PLFOPITCH))
+                return Problem(problem, problemSize,
+                               "patch %d: tag 0x%02X's table offset is %lld bytes long, not 1 to 4", n, type,
+                               static_cast<long long>(length));
             if (!InSlot(start, type == SNDTAG_PAUDIORAMADDR ? value : value + length))
                 return true;
             return Problem(problem, problemSize, "patch %d: tag 0x%02X lies in a sample address slot", n,
