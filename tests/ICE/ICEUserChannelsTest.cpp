@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -244,6 +246,33 @@ TEST(GameChannels, AFreezeAtFrameZeroHoldsTheIntervalsStart) {
     EXPECT_EQ(rig.Take()->GetValue(eICE_INTERVAL_FREEZE_FRAME, 1).UnsignedInt, 60u) << "kept in the take";
     TheICEManager.ReleaseCameraTake();
     EXPECT_FALSE(nis.mScene.mFrozen);
+    EXPECT_FALSE(TheCrowdManager.IsPaused());
+}
+
+// A take can outlive its cinematic (the camera shut down under a scene still
+// playing): once the cinematic is gone, neither a frame nor the release
+// touches the scene it froze, and the crowds go on.
+TEST(GameChannels, AFreezeLeavesTheSceneAloneOnceItsCinematicIsGone) {
+    Take t = Basic();
+    t.SetChannel(eICE_CHANNEL_FREEZE, 2, 3, {0.5f}, {});
+    t.Set("FREEZE_ACTIVE", {0, 1});
+    t.Set("FREEZE_FRAME", {0, 0});
+    struct Borrowed : INIS {
+        Scene *mScene = nullptr;
+        CAnimScene *GetAnimScene() const override { return mScene; }
+    };
+    Scene scene;
+    auto nis = std::make_unique<Borrowed>();
+    nis->mScene = &scene;
+    Rig rig(t);
+    rig.At(0.7f);
+    ASSERT_TRUE(scene.mFrozen);
+    nis.reset();
+    scene.mFrozenFrame = 12345; // stands for the freed scene's bytes
+    rig.At(0.8f);
+    TheICEManager.ReleaseCameraTake();
+    EXPECT_EQ(scene.mFrozenFrame, 12345) << "the scene was written after its cinematic ended";
+    EXPECT_TRUE(scene.mFrozen);
     EXPECT_FALSE(TheCrowdManager.IsPaused());
 }
 

@@ -279,8 +279,8 @@ void ICEUserChannelFreezeBomb::OnTakeChange() {
 }
 
 void ICEUserChannelFreezeBomb::UpdateFrameBegin(ICETake *take, float) {
-    if (INIS::mInstance)
-        mScene = INIS::mInstance->GetAnimScene();
+    // Only the running cinematic's scene: a take can outlive its cinematic.
+    mScene = INIS::mInstance ? INIS::mInstance->GetAnimScene() : nullptr;
     if (!mScene)
         return;
     if (IsSet(take, eICE_INTERVAL_FREEZE_ACTIVE)) {
@@ -305,7 +305,9 @@ void ICEUserChannelFreezeBomb::UpdateFrameBegin(ICETake *take, float) {
 }
 
 void ICEUserChannelFreezeBomb::OnRelease() {
-    if (mScene) {
+    // A take released after its cinematic ended (the camera shut down under
+    // a scene that was still playing) must not write into the freed scene.
+    if (mScene && INIS::mInstance && INIS::mInstance->GetAnimScene() == mScene) {
         mScene->mFrozenFrame = 0;
         mScene->mFrozen = false;
     }
