@@ -104,7 +104,17 @@ Value S(std::string v) {
     return x;
 }
 
-TEST(MemcardSavable, ValueChunksTakeTheirBytesAndAlignTo16) {
+// A damaged or aborted load leaves the process-wide flags set; the memory
+// card flows that run after these must start without them.
+class MemcardSavable : public ::testing::Test {
+protected:
+    void TearDown() override {
+        IMemcardSavable::sAbortLoad = false;
+        IMemcardSavable::sBadBody = false;
+    }
+};
+
+TEST_F(MemcardSavable, ValueChunksTakeTheirBytesAndAlignTo16) {
     struct Case {
         Value value;
         int32_t size; // the chunk's Size
@@ -147,7 +157,7 @@ TEST(MemcardSavable, ValueChunksTakeTheirBytesAndAlignTo16) {
     }
 }
 
-TEST(MemcardSavable, AWrittenBodyLoadsBackAndChecks) {
+TEST_F(MemcardSavable, AWrittenBodyLoadsBackAndChecks) {
     TestFile file(2048);
     Record a("A", {I(1), F(2.5f), S("name")});
     Record b("B", {I(-7), I(8)});
@@ -173,7 +183,7 @@ TEST(MemcardSavable, AWrittenBodyLoadsBackAndChecks) {
     EXPECT_EQ(a.mDefaults + b.mDefaults, 0);
 }
 
-TEST(MemcardSavable, DamagedBodiesAreCorruptOrDefaultTheFile) {
+TEST_F(MemcardSavable, DamagedBodiesAreCorruptOrDefaultTheFile) {
     struct Case {
         const char *what;
         void (*damage)(char *body);
@@ -220,7 +230,7 @@ TEST(MemcardSavable, DamagedBodiesAreCorruptOrDefaultTheFile) {
     }
 }
 
-TEST(MemcardSavable, RecordsThatDoNotFitFailTheSave) {
+TEST_F(MemcardSavable, RecordsThatDoNotFitFailTheSave) {
     TestFile file(128);
     Record a("A", {S(std::string(40, 'z')), S(std::string(40, 'w'))});
     file.mList.Add(&a);
@@ -229,7 +239,7 @@ TEST(MemcardSavable, RecordsThatDoNotFitFailTheSave) {
     EXPECT_TRUE((messages.Get().find("do not fit") != std::string::npos)) << messages.Get();
 }
 
-TEST(MemcardSavable, ReadingPastTheLastValueRepeatsItAndAnotherTypeFails) {
+TEST_F(MemcardSavable, ReadingPastTheLastValueRepeatsItAndAnotherTypeFails) {
     TestFile file(1024);
     struct Last : Record {
         using Record::Record;
@@ -252,7 +262,7 @@ TEST(MemcardSavable, ReadingPastTheLastValueRepeatsItAndAnotherTypeFails) {
     EXPECT_TRUE((messages.Get().find("out of date") != std::string::npos)) << messages.Get();
 }
 
-TEST(MemcardSavable, AnEmptyNameHashesToAllOnes) {
+TEST_F(MemcardSavable, AnEmptyNameHashesToAllOnes) {
     struct Named : IMemcardSavable {
         void SaveData(int) override {}
         bool LoadData(int) override { return true; }
