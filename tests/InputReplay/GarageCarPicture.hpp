@@ -242,11 +242,13 @@ inline BumperChange ReadBumperChange(const std::string &line, const std::string 
 inline float TrailHue() {
     const FrontEndRenderingCar *car =
         FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
-    CarPartModel *cell = car && car->RenderInfo ? car->RenderInfo->GetCell(CARSLOTID_WINDTUNNEL_TYPE1, 0) : nullptr;
+    CarPartModel *cell =
+        car && car->RenderInfo ? car->RenderInfo->GetCell(CARSLOTID_WINDTUNNEL_TYPE1, 0) : nullptr;
     eModel *model = cell ? cell->GetModel() : nullptr;
     const eSolid *solid = model ? model->GetSolid() : nullptr;
     const eTextureEntry *table = solid ? solid->GetTextureTable() : nullptr;
-    const TextureInfo *texture = table && solid->NumTextureTableEntries > 0 ? table[0].pTextureInfo.get() : nullptr;
+    const TextureInfo *texture =
+        table && solid->NumTextureTableEntries > 0 ? table[0].pTextureInfo.get() : nullptr;
     static uint32_t pixels[64 * 64];
     if (!texture || !ReadSkinPixels(texture, pixels, 64 * 64))
         return -1.0f;
@@ -278,6 +280,99 @@ inline HueCount CountHue(const Host::Display::Picture &p, float hue) {
             c.inCar += boxed && car.Holds(static_cast<int>(x), static_cast<int>(y));
         }
     return c;
+}
+
+// The hues a skin's vinyls are drawn in: the middles of the 10-degree bins
+// that hold at least a twentieth of its coloured texels (clear ones left out).
+inline std::vector<float> SkinHues(const std::vector<uint32_t> &texels) {
+    int bins[36] = {}, coloured = 0;
+    for (uint32_t c : texels) {
+        float h, sat, v;
+        Hsv(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, h, sat, v);
+        if ((c >> 24) == 0 || sat < 0.3f || v < 0.2f)
+            continue;
+        ++coloured, ++bins[std::min(35, static_cast<int>(h / 10.0f))];
+    }
+    std::vector<float> hues;
+    for (int i = 0; i < 36; ++i)
+        if (coloured > 0 && bins[i] * 20 >= coloured)
+            hues.push_back(10.0f * static_cast<float>(i) + 5.0f);
+    return hues;
+}
+
+// The hues the garage car's own textures (all but its skin) are drawn in,
+// as SkinHues gives them, so that a vinyl's hues can be told from them.
+inline std::vector<float> CarOwnHues() {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    std::vector<float> hues;
+    if (!car || !car->RenderInfo)
+        return hues;
+    const uint32_t skin = car->mRideInfo.GetCompositeSkinNameHash();
+    std::vector<uint32_t> texels(256 * 256);
+    for (int slot = 0; slot < CARSLOTID_MODEL_NUM; ++slot) {
+        CarPartModel *cell = car->RenderInfo->GetCell(slot, 0);
+        eModel *model = cell ? cell->GetModel() : nullptr;
+        const eSolid *solid = model ? model->GetSolid() : nullptr;
+        const eTextureEntry *table = solid ? solid->GetTextureTable() : nullptr;
+        for (int i = 0; table && i < solid->NumTextureTableEntries; ++i) {
+            const TextureInfo *t = table[i].pTextureInfo.get();
+            if (!t || t->NameHash == skin ||
+                !ReadSkinPixels(t, texels.data(), static_cast<int>(texels.size())))
+                continue;
+            const std::vector<uint32_t> own(texels.begin(), texels.begin() + t->Width * t->Height);
+            for (float h : SkinHues(own))
+                if (std::find(hues.begin(), hues.end(), h) == hues.end())
+                    hues.push_back(h);
+        }
+    }
+    return hues;
+}
+
+// Those of the hues more than 15 degrees from every one of the others.
+inline std::vector<float> HuesApart(const std::vector<float> &hues, const std::vector<float> &others) {
+    std::vector<float> out;
+    for (float h : hues)
+        if (std::none_of(others.begin(), others.end(), [&](float o) {
+                const float apart = std::fabs(h - o);
+                return std::min(apart, 360.0f - apart) <= 15.0f;
+            }))
+            out.push_back(h);
+    return out;
+}
+
+// The lit pixels of the car's box on a picture within 10 degrees of one of
+// the hues, and their middle, said as "test: <where> vinyl pixels: ...".
+inline void SayVinylPixels(const char *where, const Host::Display::Picture &p,
+                           const std::vector<float> &hues) {
+    ScreenBox car;
+    if (!CarBox(p, car) || hues.empty()) {
+        bPrintf("test: %s vinyl pixels: none\n", where);
+        return;
+    }
+    int count = 0;
+    double sx = 0, sy = 0;
+    for (int y = car.top; y < car.bottom; ++y)
+        for (int x = car.left; x < car.right; ++x) {
+            const uint32_t c = p.Pixels[static_cast<size_t>(y) * p.Width + static_cast<size_t>(x)];
+            float h, sat, v;
+            Hsv(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, h, sat, v);
+            if (sat < 0.3f || v < 0.15f)
+                continue;
+            for (float hue : hues) {
+                const float apart = std::fabs(h - hue);
+                if (std::min(apart, 360.0f - apart) <= 10.0f) {
+                    ++count, sx += x, sy += y;
+                    break;
+                }
+            }
+        }
+    std::string list;
+    for (float hue : hues)
+        list += " " + std::to_string(static_cast<int>(hue));
+    bPrintf("test: %s vinyl pixels: %d of %d, middle (%.1f,%.1f), hues%s\n", where, count,
+            (car.right - car.left) * (car.bottom - car.top), count ? sx / count : -1.0,
+            count ? sy / count : -1.0, list.c_str());
 }
 
 } // namespace GarageCarPicture

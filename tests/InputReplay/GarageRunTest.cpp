@@ -192,8 +192,9 @@ void SayVinylRegion(const FeVinylSelection *select) {
 }
 
 // The garage car's vinyl skin as built: the box and middle of its drawn
-// (not clear) pixels in skin texels, said as "test: vinyl skin <when>: ...".
-void SayVinylSkin(const char *when) {
+// (not clear) pixels in skin texels, said as "test: vinyl skin <when>: ...";
+// the hues its vinyls are drawn in.
+std::vector<float> SayVinylSkin(const char *when) {
     const FrontEndRenderingCar *car =
         FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
     const uint32_t hash = car ? car->mRideInfo.GetCompositeSkinNameHash() : 0;
@@ -202,7 +203,7 @@ void SayVinylSkin(const char *when) {
     std::vector<uint32_t> pixels(static_cast<size_t>(std::max(n, 0)));
     if (n <= 0 || !ReadSkinPixels(skin, pixels.data(), n)) {
         bPrintf("test: vinyl skin %s: none\n", when);
-        return;
+        return {};
     }
     int count = 0, x0 = skin->Width, y0 = skin->Height, x1 = -1, y1 = -1;
     double sx = 0, sy = 0;
@@ -217,7 +218,11 @@ void SayVinylSkin(const char *when) {
     bPrintf("test: vinyl skin %s: %dx%d, %d drawn, box (%d,%d)-(%d,%d), middle (%.1f,%.1f)\n", when,
             skin->Width, skin->Height, count, x0, y0, x1, y1, count ? sx / count : -1.0,
             count ? sy / count : -1.0);
+    return GarageCarPicture::SkinHues(pixels);
 }
+
+// Stick steps that move the vinyl after the first ones.
+constexpr int kVinylSteps = 24;
 
 // From the customisation menu's root: the visual branch's body paint, a
 // hue and a swatch picked and carted, then its vinyls: one chosen, coloured,
@@ -259,10 +264,12 @@ void PaintAndVinyl(const PadRun::Pad &run) {
             static_cast<int>(colour.b), colour.group.isValid ? "valid" : "none");
     Look(run, "paint after the pick", nullptr);
     // The body in the picked swatch's hue, on the paint screen and once carted.
-    auto sayBody = [&](const char *where) {
+    auto sayBody = [&](const char *where, Host::Display::Picture *picture = nullptr) {
         Host::Gs::SetDrawPixels(true);
         run.Passes(10);
         SayCarBody(where);
+        if (picture)
+            Host::Display::ReadOutNow(picture);
         Host::Gs::SetDrawPixels(false);
     };
     sayBody("picked paint");
@@ -276,7 +283,9 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // carts the paint and leaves
     run.WaitFor("FECustomizationMenu.fng");
     bPrintf("test: after the paint, %d item(s) in the cart\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
-    sayBody("carted paint");
+    // The painted body before any vinyl, for the vinyl's hues.
+    Host::Display::Picture bare;
+    sayBody("carted paint", &bare);
 
     bPrintf("test: vinyls row %s\n",
             ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_VINYLS) ? "yes" : "no");
@@ -301,13 +310,38 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     const VinylSystem::VinylTransformPacked before = transform && transform->mVinylPart
                                                          ? transform->mVinylPart->GetTransform()
                                                          : VinylSystem::VinylTransformPacked{};
-    // The vinyl on the car's skin where its region puts it, then moved up
-    // by the stick, step by step.
-    SayVinylSkin("placed");
-    for (int i = 0; i < 6; ++i)
+    // The vinyl on the car's skin where its region puts it, and on the
+    // garage's picture in its own colours; then moved up by the stick, step
+    // by step. Moving draws it in the preview's one colour: the picture
+    // after the first steps and after many more, in that colour's hues.
+    const std::vector<float> ownHues = GarageCarPicture::CarOwnHues();
+    const std::vector<float> placedHues = GarageCarPicture::HuesApart(SayVinylSkin("placed"), ownHues);
+    Host::Display::Picture placed, started, moved;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    Host::Display::ReadOutNow(&placed);
+    Host::Gs::SetDrawPixels(false);
+    GarageCarPicture::SayVinylPixels("bare body", bare, placedHues);
+    GarageCarPicture::SayVinylPixels("placed", placed, placedHues);
+    for (int i = 0; i < 2; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
+    run.Passes(10);
+    const std::vector<float> previewHues = GarageCarPicture::HuesApart(SayVinylSkin("started"), ownHues);
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    Host::Display::ReadOutNow(&started);
+    Host::Gs::SetDrawPixels(false);
+    for (int i = 0; i < kVinylSteps; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
     run.Passes(10);
     SayVinylSkin("moved");
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    Host::Display::ReadOutNow(&moved);
+    Host::Gs::SetDrawPixels(false);
+    GarageCarPicture::SayVinylPixels("bare body in the preview's", bare, previewHues);
+    GarageCarPicture::SayVinylPixels("started", started, previewHues);
+    GarageCarPicture::SayVinylPixels("moved", moved, previewHues);
     const VinylSystem::VinylTransformPacked after = transform && transform->mVinylPart
                                                         ? transform->mVinylPart->GetTransform()
                                                         : VinylSystem::VinylTransformPacked{};
@@ -878,6 +912,41 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_GE(std::max(along[0], along[1]), 2.0f) << "moved on the skin";
     EXPECT_LE(std::min(along[0], along[1]), 1.5f) << "along one of its axes";
     EXPECT_NEAR(moved.drawn, onSkin.drawn, onSkin.drawn / 5) << "the same vinyl";
+    // On the garage's pictures, in the hues the vinyl has and the car's own
+    // textures lack: placed, it shows where the painted body showed none of
+    // them; moved up by the stick, its preview colour's pixels rise.
+    struct VinylPixels {
+        std::string line;
+        int count = -1;
+        float x = -1, y = -1;
+    };
+    auto pixels = [&](const std::string &where) {
+        VinylPixels v;
+        const std::vector<std::string> rows = Lines(captured, "test: " + where + " vinyl pixels: ");
+        EXPECT_EQ(rows.size(), 1u) << where << Tail(captured);
+        if (rows.size() == 1) {
+            v.line = rows[0];
+            EXPECT_EQ(std::sscanf(v.line.c_str() + where.size() + 6,
+                                  " vinyl pixels: %d of %*d, middle (%f,%f)", &v.count, &v.x, &v.y),
+                      3)
+                << v.line;
+        }
+        return v;
+    };
+    const VinylPixels bareBody = pixels("bare body"), placedOnCar = pixels("placed");
+    EXPECT_GE(placedOnCar.count, 30) << placedOnCar.line;
+    EXPECT_GT(placedOnCar.count, 8 * bareBody.count) << placedOnCar.line << "\n" << bareBody.line;
+    const VinylPixels bareInPreview = pixels("bare body in the preview's"), started = pixels("started"),
+                      movedOnCar = pixels("moved");
+    for (const VinylPixels *v : {&started, &movedOnCar}) {
+        EXPECT_GE(v->count, 10) << v->line;
+        EXPECT_GT(v->count, 4 * bareInPreview.count) << v->line << "\n" << bareInPreview.line;
+    }
+    EXPECT_LE(movedOnCar.y, started.y - 5.0f) << "up by several pixels: " << started.line << "\n"
+                                              << movedOnCar.line;
+    EXPECT_GT(std::fabs(movedOnCar.y - started.y), std::fabs(movedOnCar.x - started.x))
+        << "more up than across: " << started.line << "\n"
+        << movedOnCar.line;
     const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
     ASSERT_EQ(placed.size(), 1u) << Tail(captured);
     unsigned vinyl = 0;

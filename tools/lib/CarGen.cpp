@@ -661,6 +661,13 @@ TextureSource Blank(const std::string &name, uint32_t hash, int w, int h, bool e
     return t;
 }
 
+// An 8-bit skin the compositor fills: it writes the GS's own layout.
+TextureSource Skin8(const std::string &name, int side) {
+    TextureSource t = Blank(name, bStringHash(name.c_str()), side, side, true);
+    t.Swizzled = true;
+    return t;
+}
+
 // A 32-bit buffer 64 pixels wide holding at least bytes bytes.
 TextureSource Buffer(const char *name, uint32_t hash, int bytes) {
     int h = 1;
@@ -676,7 +683,8 @@ std::vector<TextureSource> SkinTextures(int size) {
     auto numbered = [&](const char *base, int count, int side, bool eightBit) {
         for (int i = 1; i <= count; ++i) {
             const std::string name = std::string(base) + std::to_string(i);
-            out.push_back(Blank(name, bStringHash(name.c_str()), side, side, eightBit));
+            out.push_back(eightBit ? Skin8(name, side)
+                                   : Blank(name, bStringHash(name.c_str()), side, side, false));
         }
     };
     numbered("DUMMY_SKIN", 8, size, true);

@@ -183,6 +183,7 @@ TextureInfoPlatInfo MakeTexturePlatInfo(const TextureSource &t) {
         level.TBW = static_cast<int8_t>(
             std::max(1, l == 0 && !ragged ? t.Width / 64 : computeTBW(w, BitsPerTexel(t.Compression))));
         level.TBP = static_cast<int16_t>(blocks);
+        level.IsSwizzled = static_cast<int8_t>(t.Swizzled ? 1 : 0);
         blocks += GetPS2VramSize(w, h, BitsPerTexel(t.Compression)) / 256;
         if (ragged && t.MipLevels == 1)
             p.ImageVramBlocksRequired =

@@ -34,6 +34,9 @@ struct TextureSource {
     int Tilable = 0;   // 1: repeats along s, 2: along t (else clamped)
     int Flags = 0;     // bit 0: its opaque drawing writes depth
     int ScrollType = 0;
+    // The image is held in GS memory's layout for its format and goes up
+    // as a 32-bit image (the 8-bit skins the compositor writes so).
+    bool Swizzled = false;
 };
 
 // A texture animation of the pack: the frames are textures of the pack.
