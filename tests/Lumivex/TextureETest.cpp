@@ -11,9 +11,11 @@
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "RenderDataSupport.hpp"
+#include "tools/lib/CarGen.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -345,6 +347,70 @@ TEST_F(TextureContext, StaticDownloadSendsPaletteThenImage) {
         EXPECT_EQ(image[14] >> 32, Host::Dma::ToBus(pal->ImageData.get()));
         EXPECT_EQ(reinterpret_cast<const uint64_t *>(chain.CurrentDmaTag), image + 16);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample disc's 8-bit skins, once the compositor writes a picture into
+// one in the GS's layout, reach GS memory by their download packet as that
+// picture read as the texture.
+TEST(SampleSkins, EightBitSkinsDownloadAsThePictureTheCompositorWrote) {
+    StartRenderer();
+    TexturePackSource pack;
+    pack.Name = "SKINPACK";
+    pack.Filename = "SKINPACK.BIN";
+    for (TextureSource &t : CarGen::SkinTextures(256))
+        if (t.Name == "DUMMY_SKIN1" || t.Name == "DUMMY_SKIN_LITE1")
+            pack.Textures.push_back(std::move(t));
+    ASSERT_EQ(pack.Textures.size(), 2u);
+    Bundle bundle(PackBytes(pack));
+    ASSERT_TRUE(bundle.Load());
+    eAllocateFrameMallocBuffers(64 * 1024, 0);
+    auto gs = std::make_unique<Host::Gs::LocalMemory>();
+    for (const char *name : {"DUMMY_SKIN1", "DUMMY_SKIN_LITE1"}) {
+        SCOPED_TRACE(name);
+        TextureInfo *skin = GetTextureInfo(bStringHash(name), 0, 0);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(skin->ImageCompressionType, 8);
+        const int w = skin->Width, h = skin->Height;
+        std::vector<uint8_t> picture(static_cast<size_t>(w * h));
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<uint8_t>(i * 37 + (i >> 7) * 11);
+        eSwizzle8bitTexture(w, h, picture.data(), reinterpret_cast<unsigned int *>(skin->ImageData.get()));
+        eDmaChain chain;
+        chain.Init();
+        rAttachTextureDownloadPacket(&chain, skin, 0x400, 0);
+        const auto *q = reinterpret_cast<const uint64_t *>(Follow(chain.BeginingDmaTag));
+        ASSERT_NE(q, nullptr);
+        // The transfer as the GS takes it: BITBLTBUF, TRXREG, then the data.
+        const uint32_t dbp = q[4] >> 32 & 0x3FFF, dbw = q[4] >> 48 & 0x3F, dpsm = q[4] >> 56 & 0x3F;
+        const uint32_t tw = q[8] & 0xFFF, th = q[8] >> 32 & 0xFFF;
+        const auto *ref = reinterpret_cast<const sDmaSrcTag *>(q + 14);
+        const uint8_t *data = Host::Dma::FromBus(ref->addr(), 16);
+        ASSERT_NE(data, nullptr);
+        ASSERT_TRUE(dpsm == Host::Gs::PSMCT32 || dpsm == Host::Gs::PSMT8) << dpsm;
+        const uint32_t bytes = dpsm == Host::Gs::PSMCT32 ? 4 : 1;
+        ASSERT_EQ(uint64_t(tw) * th * bytes, static_cast<uint64_t>(skin->BaseImageSize));
+        gs->Clear();
+        const auto &layout = Host::Gs::LayoutOf(dpsm);
+        for (uint32_t y = 0; y < th; ++y)
+            for (uint32_t x = 0; x < tw; ++x) {
+                uint32_t v = 0;
+                std::memcpy(&v, data + (y * tw + x) * bytes, bytes);
+                gs->Write(layout, dbp, dbw, x, y, v);
+            }
+        const auto &t8 = Host::Gs::LayoutOf(Host::Gs::PSMT8);
+        const uint32_t tbw = static_cast<uint8_t>(skin->GetPlatInfo()->ImageInfos[0].TBW);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += gs->Read(t8, 0x400, tbw, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) !=
+                         picture[static_cast<size_t>(y * w + x)];
+        EXPECT_EQ(wrong, 0);
+    }
+    eFreeFrameMallocBuffers();
 }
 
 } // namespace
