@@ -221,8 +221,10 @@ std::vector<float> SayVinylSkin(const char *when) {
     return GarageCarPicture::SkinHues(pixels);
 }
 
-// Stick steps that move the vinyl after the first ones.
+// Stick steps that move the vinyl, and passes past the transform screen's
+// hold time (3 s), after which the vinyl is drawn in its own colours again.
 constexpr int kVinylSteps = 24;
+constexpr int kHoldPasses = 200;
 
 // From the customisation menu's root: the visual branch's body paint, a
 // hue and a swatch picked and carted, then its vinyls: one chosen, coloured,
@@ -268,8 +270,10 @@ void PaintAndVinyl(const PadRun::Pad &run) {
         Host::Gs::SetDrawPixels(true);
         run.Passes(10);
         SayCarBody(where);
-        if (picture)
+        if (picture) {
             Host::Display::ReadOutNow(picture);
+            bPrintf("test: %s is frame %d\n", where, Host::Display::CapturedFrames());
+        }
         Host::Gs::SetDrawPixels(false);
     };
     sayBody("picked paint");
@@ -312,36 +316,32 @@ void PaintAndVinyl(const PadRun::Pad &run) {
                                                          : VinylSystem::VinylTransformPacked{};
     // The vinyl on the car's skin where its region puts it, and on the
     // garage's picture in its own colours; then moved up by the stick, step
-    // by step. Moving draws it in the preview's one colour: the picture
-    // after the first steps and after many more, in that colour's hues.
+    // by step. While it moves it is drawn in the preview's one colour; once
+    // the stick has been left alone for the hold time, in its own again.
     const std::vector<float> ownHues = GarageCarPicture::CarOwnHues();
     const std::vector<float> placedHues = GarageCarPicture::HuesApart(SayVinylSkin("placed"), ownHues);
-    Host::Display::Picture placed, started, moved;
-    Host::Gs::SetDrawPixels(true);
-    run.Passes(10);
-    Host::Display::ReadOutNow(&placed);
-    Host::Gs::SetDrawPixels(false);
-    GarageCarPicture::SayVinylPixels("bare body", bare, placedHues);
-    GarageCarPicture::SayVinylPixels("placed", placed, placedHues);
-    for (int i = 0; i < 2; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
-    run.Passes(10);
-    const std::vector<float> previewHues = GarageCarPicture::HuesApart(SayVinylSkin("started"), ownHues);
-    Host::Gs::SetDrawPixels(true);
-    run.Passes(10);
-    Host::Display::ReadOutNow(&started);
-    Host::Gs::SetDrawPixels(false);
+    Host::Display::Picture placed, moving, moved;
+    auto picture = [&](const char *what, Host::Display::Picture &p) {
+        Host::Gs::SetDrawPixels(true);
+        run.Passes(10);
+        Host::Display::ReadOutNow(&p);
+        bPrintf("test: vinyl %s is frame %d\n", what, Host::Display::CapturedFrames());
+        Host::Gs::SetDrawPixels(false);
+    };
+    picture("placed", placed);
     for (int i = 0; i < kVinylSteps; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
     run.Passes(10);
+    const std::vector<float> previewHues = GarageCarPicture::HuesApart(SayVinylSkin("moving"), ownHues);
+    picture("moving", moving);
+    run.Passes(kHoldPasses);
     SayVinylSkin("moved");
-    Host::Gs::SetDrawPixels(true);
-    run.Passes(10);
-    Host::Display::ReadOutNow(&moved);
-    Host::Gs::SetDrawPixels(false);
+    picture("moved", moved);
+    GarageCarPicture::SayVinylPixels("bare body", bare, placedHues);
+    GarageCarPicture::SayVinylPixels("placed", placed, placedHues);
+    GarageCarPicture::SayVinylPixels("moved", moved, placedHues);
     GarageCarPicture::SayVinylPixels("bare body in the preview's", bare, previewHues);
-    GarageCarPicture::SayVinylPixels("started", started, previewHues);
-    GarageCarPicture::SayVinylPixels("moved", moved, previewHues);
+    GarageCarPicture::SayVinylPixels("moving", moving, previewHues);
     const VinylSystem::VinylTransformPacked after = transform && transform->mVinylPart
                                                         ? transform->mVinylPart->GetTransform()
                                                         : VinylSystem::VinylTransformPacked{};
@@ -933,20 +933,21 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         }
         return v;
     };
-    const VinylPixels bareBody = pixels("bare body"), placedOnCar = pixels("placed");
-    EXPECT_GE(placedOnCar.count, 30) << placedOnCar.line;
-    EXPECT_GT(placedOnCar.count, 8 * bareBody.count) << placedOnCar.line << "\n" << bareBody.line;
-    const VinylPixels bareInPreview = pixels("bare body in the preview's"), started = pixels("started"),
+    const VinylPixels bareBody = pixels("bare body"), placedOnCar = pixels("placed"),
                       movedOnCar = pixels("moved");
-    for (const VinylPixels *v : {&started, &movedOnCar}) {
-        EXPECT_GE(v->count, 10) << v->line;
-        EXPECT_GT(v->count, 4 * bareInPreview.count) << v->line << "\n" << bareInPreview.line;
+    for (const VinylPixels *v : {&placedOnCar, &movedOnCar}) {
+        EXPECT_GE(v->count, 30) << v->line;
+        EXPECT_GT(v->count, 8 * bareBody.count) << v->line << "\n" << bareBody.line;
     }
-    EXPECT_LE(movedOnCar.y, started.y - 5.0f) << "up by several pixels: " << started.line << "\n"
-                                              << movedOnCar.line;
-    EXPECT_GT(std::fabs(movedOnCar.y - started.y), std::fabs(movedOnCar.x - started.x))
-        << "more up than across: " << started.line << "\n"
+    EXPECT_LE(movedOnCar.y, placedOnCar.y - 5.0f) << "up by several pixels: " << placedOnCar.line << "\n"
+                                                  << movedOnCar.line;
+    EXPECT_GT(std::fabs(movedOnCar.y - placedOnCar.y), std::fabs(movedOnCar.x - placedOnCar.x))
+        << "more up than across: " << placedOnCar.line << "\n"
         << movedOnCar.line;
+    // While it moves, its preview colour shows on the car.
+    const VinylPixels bareInPreview = pixels("bare body in the preview's"), moving = pixels("moving");
+    EXPECT_GE(moving.count, 10) << moving.line;
+    EXPECT_GT(moving.count, 4 * bareInPreview.count) << moving.line << "\n" << bareInPreview.line;
     const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
     ASSERT_EQ(placed.size(), 1u) << Tail(captured);
     unsigned vinyl = 0;
