@@ -1,7 +1,8 @@
 // A section's world-animation chunks over arbitrary bytes: loaded as a
 // bundle's chunks are, stepped, and unloaded, after which no group is
-// left. Nothing may read outside the bytes or stop the game.
+// left, nor any package record. Nothing may read outside the bytes or stop the game.
 #include "Animation/WorldAnim.hpp"
+#include "Frontend/FEPackageManager.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/SpaceNode.hpp"
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         UpdateWorldAnims(0.1f);
     UnloadChunks(chunks, static_cast<int>(size), "fuzz.bun");
     Check(g_WorldAnimTrees.NumAnimTrees == 0);
+    // A record left behind would point into the freed bundle.
+    Check(!FEPackageManager::mInstance || !FEPackageManager::mInstance->First());
     ServiceSpaceNodes();
     return 0;
 }

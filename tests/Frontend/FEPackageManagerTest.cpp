@@ -15,6 +15,7 @@
 #include "Frontend/MenuScreens/Loading/FEBlackScreen.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/FngWriter.hpp"
 
@@ -331,6 +332,35 @@ TEST_F(FEPackageManagerTest, UnloadingReachesTheRecordOfThatPackage) {
     mgr->PackageWillBeUnloaded(b);
     EXPECT_EQ(second->pPackage, nullptr);
     EXPECT_EQ(first->pPackage, a);
+}
+
+} // namespace
+
+namespace {
+
+// What a record frees is what it allocated: a chunk's header rewritten after
+// the load (by a loader resolving its bundle in place) neither frees a plain
+// package's bytes in the bundle nor leaks a compressed package's copy.
+TEST_F(FEPackageManagerTest, ARecordFreesOnlyTheCopyItMadeWhateverItsChunkReadsAtUnload) {
+    FEPackageData *plain = Add("FEICEGradient.fng");
+    ASSERT_NE(plain, nullptr);
+    bChunk *plainChunk = chunks.back().get();
+    EXPECT_EQ(static_cast<void *>(plain->GetDataChunk("FEICEGradient.fng")), plainChunk->GetData());
+    const uint32_t packedID = BCHUNK_FENG_PACKAGE_COMPRESSED;
+    std::memcpy(plainChunk, &packedID, 4);
+    EXPECT_EQ(FEPackageManager::UnloaderFEngPackage(plainChunk), 1);
+    EXPECT_EQ(mgr->FindFEPackageData(plainChunk), nullptr);
+
+    FEPackageData *packed = Add("FEICEGradient.fng", true);
+    ASSERT_NE(packed, nullptr);
+    const int freeBefore = bCountFreeMemory(0);
+    bChunk *packedChunk = chunks.back().get();
+    ASSERT_NE(packed->GetDataChunk("FEICEGradient.fng"), nullptr);
+    EXPECT_LT(bCountFreeMemory(0), freeBefore) << "the decoded copy is allocated";
+    const uint32_t plainID = BCHUNK_FENG_PACKAGE;
+    std::memcpy(packedChunk, &plainID, 4);
+    EXPECT_EQ(FEPackageManager::UnloaderFEngPackage(packedChunk), 1);
+    EXPECT_EQ(bCountFreeMemory(0), freeBefore) << "the copy went with its record";
 }
 
 } // namespace

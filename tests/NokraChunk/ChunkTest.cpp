@@ -314,6 +314,43 @@ TEST(ChunkLoader, AChunkOffItsBoundaryReachesOnlyALoaderThatTakesAnyAddress) {
     EXPECT_EQ(print.Get().find("no unloader"), std::string::npos) << print.Get();
 }
 
+// Resolves its container in place: the nested container's first child gets
+// a size no walk accepts, as a loader's offsets written over a header would.
+std::vector<uint32_t> gResolvedUnloaded;
+int LoadResolving(bChunk *c) {
+    const int32_t bad = 0x7FFFFFF0;
+    std::memcpy(reinterpret_cast<uint8_t *>(c->GetData()) + 8 + 4, &bad, sizeof(bad));
+    return 1;
+}
+int UnloadResolving(bChunk *c) {
+    uint32_t id;
+    std::memcpy(&id, c, sizeof(id));
+    gResolvedUnloaded.push_back(id);
+    return 1;
+}
+bChunkLoader gLoaderResolving(0x80A15000u, LoadResolving, UnloadResolving);
+int LoadInPlace(bChunk *) {
+    return 1;
+}
+bChunkLoader gLoaderAfterResolving(0x00A15002u, LoadInPlace, UnloadResolving);
+
+TEST(ChunkLoader, AContainerItsLoaderRewroteStillUnloadsWithTheChunksAfterIt) {
+    ChunkWriter w;
+    w.BeginChunk(0x80A15000u);
+    w.BeginChunk(0x80A15001u);
+    w.AddChunk(0x00A15003u, "abcd", 4);
+    w.EndChunk();
+    w.EndChunk();
+    w.AddChunk(0x00A15002u, "0123456789ABCDEF", 16);
+    AlignedCopy file(w.Bytes());
+    ASSERT_TRUE(LoadChunks(file.Chunks(), file.Size, "resolved.bun"));
+    ASSERT_FALSE(bVerifyChunks(file.Data, file.Size, nullptr, nullptr, nullptr))
+        << "the loader left a sub-chunk no walk accepts";
+    gResolvedUnloaded.clear();
+    EXPECT_TRUE(UnloadChunks(file.Chunks(), file.Size, "resolved.bun"));
+    EXPECT_EQ(gResolvedUnloaded, (std::vector<uint32_t>{0x00A15002u, 0x80A15000u}));
+}
+
 TEST(ChunkLoader, DamagedFileLoadsNothing) {
     ChunkWriter w;
     w.AddChunk(0x00A11001u, "abc", 3);

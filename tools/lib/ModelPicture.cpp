@@ -275,8 +275,21 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
 }
 
 bool LoadGlobalBundle(std::string *skipped, std::string *error) {
-    const char *build = std::getenv("TW_BUILD_DIR");
-    return LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", skipped, error);
+    // Loaded once for the process: its chunks stay loaded, and loading it
+    // again would register a second set of its records (light materials,
+    // textures) on top of the first until the loaders' tables are full.
+    static bool loaded = false;
+    static std::string skippedFirst;
+    if (!loaded) {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        std::string first;
+        if (!LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", &first, error))
+            return false;
+        loaded = true;
+        skippedFirst = first;
+    }
+    *skipped += skippedFirst;
+    return true;
 }
 
 bool LoadStreamingPack(const std::string &name, bool textures, std::string *error) {

@@ -39,7 +39,8 @@ struct Picture {
 // reason when the file cannot be read or is damaged.
 bool LoadBundle(const std::string &path, std::string *skipped, std::string *error);
 // The same for the sample disc's global bundle, "bundles/GLOBAL/GLOBALA.BUN"
-// under TW_BUILD_DIR (the working directory without it).
+// under TW_BUILD_DIR (the working directory without it), loaded once for the
+// process: later calls answer as the first did.
 bool LoadGlobalBundle(std::string *skipped, std::string *error);
 // Loads a streaming pack of the mounted disc whole (its header, then every
 // entry) through the game's streaming loaders: a solid pack or, with

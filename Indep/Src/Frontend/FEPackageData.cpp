@@ -64,11 +64,12 @@ FEPackageData::~FEPackageData() {
 }
 
 void FEPackageData::FreeCopy() {
-    if (MyChunk && MyChunk->GetID() == BCHUNK_FENG_PACKAGE_COMPRESSED && DataChunk) {
+    if (mOwnsCopy && DataChunk) {
         bFree(DataChunk);
         DataChunk = nullptr;
         DataSize = 0;
     }
+    mOwnsCopy = false;
 }
 
 unsigned int FEPackageData::GetNameHash() const {
@@ -148,6 +149,7 @@ unsigned char *FEPackageData::GetDataChunk(const char *name, uint32_t *size) {
     }
     DataChunk = copy;
     DataSize = unpacked;
+    mOwnsCopy = true;
     if (size)
         *size = DataSize;
     return DataChunk;

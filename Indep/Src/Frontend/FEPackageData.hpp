@@ -71,6 +71,10 @@ public:
 
 private:
     void FreeCopy();
+
+    // Set when DataChunk is the decompressed copy this record allocated;
+    // the chunk's header is not read again to decide it.
+    bool mOwnsCopy = false;
 };
 
 extern const ScreenFactoryDatum ScreenFactoryData[FEPackageData::NUM_SCREEN_FACTORY_ROWS];

@@ -112,8 +112,18 @@ bool LoadChunks(bChunk *chunks, int size, const char *name) {
 bool UnloadChunks(bChunk *chunks, int size, const char *name) {
     if (!chunks || size <= 0)
         return size == 0;
-    if (!EndianSwapChunksIfNeeded(chunks, size, name))
+    // Loaders resolve their chunks in place, a container's sub-chunks among
+    // them, so only the top level, which no loader writes, is walked again:
+    // refusing the whole unload for a rewritten sub-chunk would leave every
+    // loader's records pointing into the freed bundle.
+    bChunkWalker top(chunks, size);
+    while (top.Next()) {
+    }
+    if (top.Failed()) {
+        bReleasePrintf("ERROR: %s: chunk 0x%08X at offset 0x%X: %s; not unloaded\n", NameOf(name),
+                       top.GetErrorID(), top.GetErrorOffset(), top.GetErrorText());
         return false;
+    }
     CurrentChunkFile current(name);
     bool ok = true;
     // The last 64 chunks of what remains, unloaded last first; then the
