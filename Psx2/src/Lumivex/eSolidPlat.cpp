@@ -32,9 +32,13 @@ struct PlatChunks {
     int MorphWriteBytes = 0;
 };
 
-void FindPlatChunks(bChunk *chunk, PlatChunks &c) {
+// False when a child lies off the boundary its header is read on (after an
+// odd-sized one): nothing of it may be read in place.
+bool FindPlatChunks(bChunk *chunk, PlatChunks &c) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        if (!bChunkIsAligned(child, kChunkHeaderAlignment))
+            return false;
         auto *data = reinterpret_cast<uint8_t *>(child->GetAlignedData(16));
         const int bytes = child->GetAlignedSize(16);
         switch (child->GetID()) {
@@ -70,6 +74,7 @@ void FindPlatChunks(bChunk *chunk, PlatChunks &c) {
             break;
         }
     }
+    return true;
 }
 
 // Each strip's data, and the vertex streams its header describes, lie
@@ -171,10 +176,11 @@ bool IsMoving() {
 int eSolidPlatInterface::LoaderPlatChunks(bChunk *chunk) {
     eSolid *solid = static_cast<eSolid *>(this);
     PlatChunks c;
-    FindPlatChunks(chunk, c);
+    const bool aligned = FindPlatChunks(chunk, c);
     char problem[160];
-    const char *fault =
-        c.Info ? CheckStrips(c, solid, problem, sizeof(problem)) : "it has no platform record";
+    const char *fault = !aligned  ? "a platform chunk is off its 4-byte boundary"
+                        : c.Info ? CheckStrips(c, solid, problem, sizeof(problem))
+                                 : "it has no platform record";
     if (!fault)
         fault = CheckMorph(c, problem, sizeof(problem));
     if (fault) {
