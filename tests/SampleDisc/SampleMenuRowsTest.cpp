@@ -3,15 +3,21 @@
 // stands at the plate's middle, centred both ways, and the plate lies behind
 // it. A label off its plate's middle, or a plate in front, hides the text.
 
+#include "FEng/FEObject.hpp"
+#include "FEng/FEPackageFormat.hpp"
+#include "tools/lib/FngWriter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,35 +29,27 @@ struct Placed {
     bool HasPosition = false;
 };
 
-// The objects of a package description by name: their position and format.
+// The objects of a package description, read as mkdisc reads it, by name:
+// their position and format.
 std::map<std::string, Placed> ReadObjects(const fs::path &file) {
     std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    fng::Package pkg;
+    std::string error;
+    EXPECT_TRUE(fng::ReadPackageDescription(lines, 1, pkg, error)) << file << ": " << error;
     std::map<std::string, Placed> objects;
-    std::string current;
-    int scriptDepth = 0;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string op;
-        words >> op;
-        if (op == "object") {
-            std::string kind;
-            words >> kind >> current;
-            objects[current];
-        } else if (op == "endobject") {
-            current.clear();
-        } else if (op == "script") {
-            ++scriptDepth;
-        } else if (op == "endscript") {
-            --scriptDepth;
-        } else if (!current.empty() && scriptDepth == 0) {
-            std::string field;
-            if (op == "data" && words >> field && field == "Position") {
-                Placed &p = objects[current];
-                p.HasPosition = static_cast<bool>(words >> p.Position[0] >> p.Position[1] >> p.Position[2]);
-            } else if (op == "format") {
-                words >> objects[current].Format;
-            }
+    constexpr size_t kPos = offsetof(FEObjData, Pos) / 4;
+    for (const fng::Object &o : pkg.Objects) {
+        Placed &p = objects[o.Name];
+        if (o.Data.size() >= kPos + 3) {
+            std::memcpy(p.Position.data(), o.Data.data() + kPos, sizeof(p.Position));
+            p.HasPosition = true;
         }
+        for (const fng::TypeTag &t : o.Tags)
+            if (t.ID == FETagType_Sj && t.Payload.size() == 4)
+                std::memcpy(&p.Format, t.Payload.data(), 4);
     }
     return objects;
 }
